@@ -1,0 +1,14 @@
+// Inquiry: the archive's journal of inquiries.
+
+#include "application.h"
+#include "qtdialogs.h"
+#include "startup.h"
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TQtDialogs dialogs;
+    SetDialogs(&dialogs);
+    TStartup startup;
+    return startup.exec();
+}

@@ -1,0 +1,233 @@
+#include "tdb.h"
+
+#include "inifile.h"
+#include "password.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+namespace {
+const QString kSql = QStringLiteral("SQL");
+const QString kCommon = QStringLiteral("COMMON");
+// Where the status of answered inquiries is posted unless Inquiry.ini names another address.
+const QString kDefaultStatusUrl = QStringLiteral("http://archive.example.ru/inquiry.php");
+} // namespace
+
+QString TFilterList::conditionText() const
+{
+    QStringList conditions;
+    for (const QString &e : entries) {
+        const int bar = int(e.indexOf(Separator));
+        conditions << (bar >= 0 ? e.mid(bar + 1) : QString());
+    }
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+QString SqlDate(const QDate &date)
+{
+    return QLatin1Char('"') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('"');
+}
+
+TDB::TDB(QObject *parent) : QObject(parent)
+{
+    DataModuleCreate();
+}
+
+TDB::~TDB()
+{
+    DataModuleDestroy();
+}
+
+QString TDB::iniPath() const { return QDir(Session().AppDir).filePath(QStringLiteral("Inquiry.ini")); }
+
+TIniFile TDB::ini() const { return TIniFile(iniPath()); }
+
+void TDB::setUpDatasets()
+{
+    zServer.afterConnect = [this](TConnection &c) { zServerAfterConnect(c); };
+
+    zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" ")});
+    zTopics.setSql(QStringLiteral("SELECT * FROM v_topic"));
+    zTopics.setReadOnly(true);
+    zUsers.setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
+    zUsers.setReadOnly(true);
+    zStatus.setSql(QStringLiteral("SELECT * FROM v_status"));
+    zStatus.setReadOnly(true);
+    zSource.setSql(QStringLiteral("SELECT * FROM v_source"));
+    zSource.setReadOnly(true);
+    zResults.setSql(QStringLiteral("SELECT * FROM v_result ORDER BY ord ASC"));
+    zResults.setReadOnly(true);
+    zITypes.setSql(QStringLiteral("SELECT * FROM v_inqtype"));
+    zITypes.setReadOnly(true);
+    zDoubles.setReadOnly(true);
+    zOrgs.setSql(QStringLiteral("SELECT * FROM organisations ORDER BY name ASC"));
+    zOrgs.setMaster(&zStatus, QStringLiteral("id"), QStringLiteral("status"));
+    zDocs.setSql(QStringLiteral("SELECT * FROM documents"));
+    zDocs.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
+    zFiles.setSql(QStringLiteral("SELECT * FROM attachments"));
+    zFiles.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
+    zTemplates.setSql(QStringList{QStringLiteral("SELECT * FROM templates"),
+                                  QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)")});
+    zTemplates.setParam(QStringLiteral("topic"), 0);
+    zTemplates.setParam(QStringLiteral("result"), 0);
+    zATpls.setSql(QStringLiteral("SELECT * FROM a_templates"));
+}
+
+void TDB::DataModuleCreate()
+{
+    TSession &s = Session();
+    // 1. An empty pending registration.
+    PendingReg = TRegInq{};
+    setUpDatasets();
+
+    // 2. Folders of the run.
+    s.AppDir = QDir::currentPath();
+    s.TempDir = qEnvironmentVariable("TEMP");
+    if (s.TempDir.isEmpty())
+        s.TempDir = QDir::tempPath();
+
+    // 3.-6. Configuration; the file is read key by key and never kept open.
+    const TIniFile cfg = ini();
+    const QDir app(s.AppDir);
+    s.AnswersDir = app.filePath(QStringLiteral("Ответы"));
+    app.mkpath(QStringLiteral("Ответы"));
+    app.mkpath(QStringLiteral("tpl_cache"));
+
+    zServer.hostName = cfg.readString(kSql, QStringLiteral("hostname"), QStringLiteral("localhost"));
+    zServer.userName = cfg.readString(kSql, QStringLiteral("username"), QStringLiteral("root"));
+    zServer.password = cfg.readString(kSql, QStringLiteral("password"), QString());
+    const QString dbName = cfg.readString(kSql, QStringLiteral("database"), QStringLiteral("inquiry"));
+
+    AutoLoginUser = cfg.readString(kCommon, QStringLiteral("username"), AdminUserName());
+    AutoLoginPassword = cfg.readString(kCommon, QStringLiteral("password"), QString());
+    s.AnketaEnabled = cfg.readBool(kCommon, QStringLiteral("Anketa"), false);
+    s.AutoBackupOn = cfg.readBool(kCommon, QStringLiteral("AutoBackup"), true);
+    s.StatusUrl = cfg.readString(kCommon, QStringLiteral("URL"), kDefaultStatusUrl);
+
+    // 7.-8. The database file; a missing file is not created here: the connection setup
+    // makes a new database with its schema.
+    zServer.database = app.filePath(dbName + QStringLiteral(".sdb"));
+    s.NeedDbSetup = false;
+    SetupError.clear();
+    if (!zServer.open()) {
+        s.NeedDbSetup = true;
+        return;
+    }
+
+    // 9.-16. A database without the journal's tables cannot be used: its error is kept
+    // for the start-up to show, and the connection setup follows.
+    try {
+        readSettings();
+        zUsers.open();
+        autoLogin();
+        zTopics.open();
+        zStatus.open();
+        zSource.open();
+        zResults.open();
+        zITypes.open();
+        zITypes.setSort(QStringLiteral("id"), true);
+
+        QStringList shared;
+        for (zITypes.first(); !zITypes.eof(); zITypes.next())
+            if (zITypes.asInteger(QStringLiteral("own_numeration")) == 0)
+                shared << zITypes.asString(QStringLiteral("id"));
+        SharedNumberingTypes = shared.join(QStringLiteral(", "));
+
+        OpenYear(s.CurrentYear);
+
+        // The walk above ended on the last type: its due days are the start values.
+        s.DefaultDueDays = uint8_t(zITypes.asInteger(QStringLiteral("due_default")));
+        s.DueWarnDays = uint8_t(zITypes.asInteger(QStringLiteral("due_warn")));
+        Filters.entries.clear();
+        LastSourceId = 1;
+        DefaultTopicId = 0;
+
+        buildDoublesQuery();
+    } catch (const TDbError &e) {
+        SetupError = e.message();
+        s.NeedDbSetup = true;
+        zServer.close();
+    }
+}
+
+void TDB::DataModuleDestroy()
+{
+    Filters.entries.clear();
+    PendingReg = TRegInq{};
+}
+
+void TDB::zServerAfterConnect(TConnection &connection)
+{
+    connection.execDirect(QStringLiteral("PRAGMA busy_timeout = 1500"));
+}
+
+bool TDB::ExecSQL(const QString &sql) { return zServer.execDirect(sql); }
+
+void TDB::readSettings()
+{
+    TSession &s = Session();
+    s.Establishment.clear();
+    s.DirectorName.clear();
+    s.DirectorPos.clear();
+    s.AutoLoggedIn = false;
+    QSqlQuery q(zServer.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name, value FROM settings")))
+        throw TDbError::fromSql(q.lastError());
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        const QString value = q.value(1).toString();
+        if (name == QLatin1String("establishment"))
+            s.Establishment = value;
+        else if (name == QLatin1String("director_name"))
+            s.DirectorName = value;
+        else if (name == QLatin1String("director_pos"))
+            s.DirectorPos = value;
+        else if (name == QLatin1String("auto_login")) {
+            bool ok = false;
+            const int v = value.trimmed().toInt(&ok);
+            s.AutoLoggedIn = ok && v == 1;
+        }
+    }
+}
+
+void TDB::autoLogin()
+{
+    TSession &s = Session();
+    if (!s.AutoLoggedIn)
+        return;
+    s.AutoLoggedIn = false;
+    // Hidden users are not in zUsers and so are never logged in automatically.
+    if (!zUsers.locate(QStringLiteral("user_name"), AutoLoginUser))
+        return;
+    if (!PasswordMatches(zUsers.asString(QStringLiteral("password")), AutoLoginPassword))
+        return;
+    s.AutoLoggedIn = true;
+    s.CurrentUser.id = uint16_t(zUsers.asInteger(QStringLiteral("id")));
+    s.CurrentUser.name = AutoLoginUser;
+    s.CurrentUser.access = uint16_t(zUsers.asInteger(QStringLiteral("access")));
+}
+
+void TDB::buildDoublesQuery()
+{
+    const int y = Session().CurrentYear;
+    zDoubles.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries%1").arg(y), QString(),
+                                QStringLiteral("UNION SELECT * FROM inquiries%1").arg(y - 1), QString(),
+                                QStringLiteral("UNION SELECT * FROM inquiries%1").arg(y - 2), QString()});
+}
+
+qint64 TDB::scalar(const QString &sql)
+{
+    QSqlQuery q(zServer.db());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw TDbError::fromSql(q.lastError(), sql);
+    if (!q.next())
+        return 0;
+    bool ok = false;
+    const qint64 v = q.value(0).toLongLong(&ok);
+    return ok ? v : 0;
+}

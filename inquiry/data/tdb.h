@@ -1,0 +1,135 @@
+#pragma once
+// TDB: the data module. Owns the database connection and every shared dataset, and holds
+// all SQL of the journal. Windows bind to its datasets and call its operations.
+//
+// The class is implemented across several files by concern:
+//   tdb.cpp          creation, configuration, session values, automatic login, direct execution
+//   tdb_years.cpp    yearly tables and the view over all years
+//   tdb_lookups.cpp  lookup lists, login check, user counters
+//   tdb_files.cpp    answer paths, attachments, closing and the backup copy
+
+#include "connection.h"
+#include "query.h"
+#include "session.h"
+
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class TIniFile;
+
+// A registration kept while the duplicates of its subject are shown.
+struct TRegInq {
+    uint8_t inquiry_type = 0;
+    uint8_t source_id = 0;
+    QDateTime reg_date;
+    uint8_t topic_id = 0;
+    QString subject;
+};
+
+// Named conditions of the journal query: entries "name|condition".
+class TFilterList {
+public:
+    static constexpr QChar Separator = u'|';
+    QStringList entries;
+    QString conditionText() const; // conditions joined by " AND "
+};
+
+class TDB : public QObject {
+    Q_OBJECT
+public:
+    // Runs DataModuleCreate: reads Inquiry.ini from the current directory, opens the
+    // database, the lookup datasets and the current year's tables.
+    explicit TDB(QObject *parent = nullptr);
+    ~TDB() override;
+
+    // ---- components -----------------------------------------------------------------
+    TConnection zServer;
+    TQuery zInquiry{zServer};   // the journal of WorkYear, filtered
+    TQuery zDoubles{zServer};   // inquiries of one subject over three years
+    TQuery zTopics{zServer};
+    TQuery zUsers{zServer};     // users that are not hidden
+    TQuery zStatus{zServer};
+    TQuery zSource{zServer};
+    TQuery zResults{zServer};
+    TQuery zITypes{zServer};    // inquiry types by id; the current row is the current type
+    TQuery zOrgs{zServer};      // organisations of the current status
+    TQuery zDocs{zServer};      // documents of the current inquiry
+    TQuery zFiles{zServer};     // attachments of the current inquiry
+    TQuery zTemplates{zServer};
+    TQuery zATpls{zServer};
+    // The dataset the journal window shows: zInquiry, or zDoubles while duplicates are shown.
+    TQuery *srcInquiry = &zInquiry;
+
+    // ---- state ------------------------------------------------------------------------
+    uint16_t WorkYear = 0;
+    QString InqTable;
+    int TypeFilter = 0;
+    uint16_t DefaultTopicId = 0;
+    uint8_t LastSourceId = 1;
+    TFilterList Filters;
+    QString SharedNumberingTypes;
+    std::array<QString, 4> LastDocument; // fund_num, fund_name, opis, unit
+    uint8_t PostRetries = 0;
+    TRegInq PendingReg;
+
+    // The user and password of the automatic login read at start.
+    QString AutoLoginUser;
+    QString AutoLoginPassword;
+    // The text of the error that stopped the set-up after the connection opened (empty
+    // when the set-up completed).
+    QString SetupError;
+
+    // ---- paths --------------------------------------------------------------------------
+    QString iniPath() const;          // AppDir/Inquiry.ini
+    QString databaseFile() const { return zServer.database; }
+    TIniFile ini() const;
+
+    // ---- creation and direct execution --------------------------------------------------
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // Executes a statement without a result set; reports success, never throws.
+    bool ExecSQL(const QString &sql);
+
+    // ---- years ----------------------------------------------------------------------------
+    void OpenYear(uint16_t year);
+    void CreateYearTables(uint16_t year);
+
+    // ---- lookup lists and users -------------------------------------------------------------
+    // Kind indexes of LookupList: user, topic, source, status, result, sentby, registar.
+    static QString LookupColumnStem(int kind);
+    static QString LookupTableStem(int kind);
+    static QString LookupCaption(int kind);
+    static QStringList SentByNames(); // the eight ways an answer is given out, ids 1..8
+    void LookupList(int kind, QStringList &names, QStringList &ids, const QString &condition = {});
+    void InquiryTypeList(QStringList &names, QStringList &ids, QStringList &prefixes);
+    bool CheckLogin(const QString &name, const QString &password);
+    struct Counters {
+        int newInquiries = 0;
+        int onExecution = 0;
+    };
+    Counters UserCounters();
+
+    // ---- files ----------------------------------------------------------------------------
+    // Closes the journal and the connection; copies the database file into the backup
+    // folder when AutoBackupOn is set.
+    void CloseDatabase();
+    QString BackupFolder() const;
+
+signals:
+    // The journal source was pointed to another dataset (zInquiry or zDoubles).
+    void journalSourceChanged();
+
+private:
+    void zServerAfterConnect(TConnection &connection);
+    void setUpDatasets();
+    void readSettings();
+    void autoLogin();
+    void buildDoublesQuery();
+    void redefineInquiriesAll();
+    qint64 scalar(const QString &sql); // first column of the first row as an integer, 0 when none
+};
+
+// A date in the one form SQL text uses: "yyyy-mm-dd" in double quotes.
+QString SqlDate(const QDate &date);

@@ -1,0 +1,106 @@
+#include "tdb.h"
+
+#include "password.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+struct LookupKind {
+    const char *columnStem;
+    const char *tableStem;
+    const char *caption;
+};
+// The reference behind each kind; the registering user's names come from the users table.
+constexpr LookupKind kKinds[] = {
+    {"user", "user", "Исполнитель"},
+    {"topic", "topic", "Тема запроса"},
+    {"source", "source", "Вид поступления"},
+    {"status", "status", "Статус заявителя"},
+    {"result", "result", "Результат ответа"},
+    {"sentby", "sentby", "Выдано"},
+    {"registar", "user", "Зарегистрировал"},
+};
+constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
+
+const LookupKind &kind(int index)
+{
+    if (index < 0 || index >= kKindCount)
+        throw TDbError(QStringLiteral("Неизвестный вид справочника: %1").arg(index));
+    return kKinds[index];
+}
+} // namespace
+
+QString TDB::LookupColumnStem(int k) { return QString::fromUtf8(kind(k).columnStem); }
+QString TDB::LookupTableStem(int k) { return QString::fromUtf8(kind(k).tableStem); }
+QString TDB::LookupCaption(int k) { return QString::fromUtf8(kind(k).caption); }
+
+QStringList TDB::SentByNames()
+{
+    return {QStringLiteral("на руки"),           QStringLiteral("письмом"),
+            QStringLiteral("заказным письмом"),  QStringLiteral("электронной почтой"),
+            QStringLiteral("по факсу"),          QStringLiteral("в электронном виде"),
+            QStringLiteral("через МФЦ"),         QStringLiteral("другое")};
+}
+
+void TDB::LookupList(int k, QStringList &names, QStringList &ids, const QString &condition)
+{
+    const QString stem = LookupTableStem(k);
+    QString sql = QStringLiteral("SELECT id, %1_name FROM v_%1").arg(stem);
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    QSqlQuery q(zServer.db());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw TDbError::fromSql(q.lastError(), sql);
+    while (q.next()) {
+        names << q.value(1).toString();
+        ids << q.value(0).toString();
+    }
+}
+
+void TDB::InquiryTypeList(QStringList &names, QStringList &ids, QStringList &prefixes)
+{
+    for (zITypes.first(); !zITypes.eof(); zITypes.next()) {
+        names << zITypes.asString(QStringLiteral("name"));
+        ids << zITypes.asString(QStringLiteral("id"));
+        prefixes << zITypes.asString(QStringLiteral("prefix"));
+    }
+    zITypes.first();
+}
+
+bool TDB::CheckLogin(const QString &name, const QString &password)
+{
+    QSqlQuery q(zServer.db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id, user_name, password, access FROM v_user WHERE user_name = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        throw TDbError::fromSql(q.lastError());
+    if (!q.next())
+        return false;
+    const qint64 id = q.value(0).toLongLong();
+    const QString userName = q.value(1).toString();
+    const QString stored = q.value(2).toString();
+    const int access = q.value(3).toInt();
+    if (q.next()) // a name that several users share logs nobody in
+        return false;
+    if (!PasswordMatches(stored, password))
+        return false;
+    TSession &s = Session();
+    s.CurrentUser.id = uint16_t(id);
+    s.CurrentUser.name = userName;
+    s.CurrentUser.access = uint16_t(access);
+    return true;
+}
+
+TDB::Counters TDB::UserCounters()
+{
+    const QString user = QString::number(Session().CurrentUser.id);
+    Counters c;
+    c.newInquiries = int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE notified = 0 AND user_id = %2")
+                                    .arg(InqTable, user)));
+    c.onExecution = int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE result_id < 1 AND user_id = %2")
+                                   .arg(InqTable, user)));
+    return c;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The statements that create the three tables of one year, and the view over all years.
+
+#include <QString>
+#include <QStringList>
+
+// "inquiries2024", "documents2024", "attachments2024".
+QString InquiriesTable(int year);
+QString DocumentsTable(int year);
+QString AttachmentsTable(int year);
+
+// The three CREATE TABLE IF NOT EXISTS statements of a year, in the order they run:
+// inquiries, documents, attachments.
+QStringList YearTablesSql(int year);
+// The unique index that keeps two workstations from storing the same registration
+// number of one type twice.
+QString RegNumberIndexSql(int year);
+// The columns of a yearly inquiries table, in their fixed order.
+QStringList InquiryColumns();
+
+// The statements that redefine the view inquiries_all as the union of the given yearly
+// inquiries tables (names as the database lists them).
+QStringList InquiriesAllViewSql(const QStringList &yearTables);
+// Whether a table name is a yearly inquiries table: "inquiries" and four digits, any case.
+bool IsYearInquiriesTable(const QString &name);

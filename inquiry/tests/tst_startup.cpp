@@ -1,0 +1,154 @@
+// The start-up sequence, the login dialog and the first main window, offscreen.
+
+#include "authform.h"
+#include "fixture.h"
+#include "mainform.h"
+#include "scripteddialogs.h"
+#include "startup.h"
+#include "tdb.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+void addInquiries(TAppFolder &app, int year, int n)
+{
+    QStringList sql;
+    for (int i = 1; i <= n; ++i)
+        sql << QString("INSERT INTO inquiries%1 (reg_id, reg_date, inquiry_type, subject, topic_id, declarant, "
+                       "status_id, due_date) VALUES (%2, '%1-02-01', 1, 'Иванов Иван %2', 1, 'Иванов', 1, "
+                       "'%1-03-01')").arg(year).arg(i);
+    app.exec(sql);
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void missingDatabaseEndsAfterTheMessage()
+    {
+        TAppFolder app(QDate(2026, 3, 18), false);
+        TScriptedDialogs dialogs;
+        TStartup s;
+        bool loginAsked = false;
+        s.login = [&](TDB &) { return loginAsked = true; };
+        QCOMPARE(s.exec(), 0);
+        QVERIFY(!s.databaseOpened);
+        QVERIFY(!loginAsked);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().icon, TDialogs::Icon::Error);
+        QVERIFY(dialogs.shown.first().text.contains(app.file("inquiry.sdb")));
+        QVERIFY(!QFile::exists(app.file("inquiry.sdb")));
+    }
+
+    void cancelledLoginWritesNothing()
+    {
+        TAppFolder app;
+        TStartup s;
+        s.login = [](TDB &) { return false; };
+        bool ran = false;
+        s.run = [&](TMainForm &) { return ran = true, 0; };
+        QCOMPARE(s.exec(), 0);
+        QVERIFY(!s.loggedIn);
+        QVERIFY(!ran);
+        QVERIFY(!QFile::exists(app.file("Inquiry.ini")));
+        QVERIFY(!QDir(app.file("Backup")).exists());
+    }
+
+    void closingTheJournalWritesSizeAndBackup()
+    {
+        TAppFolder app;
+        addInquiries(app, 2025, 0);
+        TStartup s;
+        s.login = [](TDB &db) { return db.CheckLogin("Администратор", ""); };
+        int rows = -1;
+        QString title;
+        s.run = [&](TMainForm &form) {
+            form.show();
+            title = form.windowTitle();
+            rows = form.MainGrid->model()->rowCount();
+            form.chbDetails->setChecked(false);
+            form.close();
+            return 0;
+        };
+        QCOMPARE(s.exec(), 0);
+        QVERIFY(s.mainShown);
+        QCOMPARE(title, QString("Велтика"));
+        QCOMPARE(rows, 0);
+        TIniFile ini = app.ini();
+        QVERIFY(ini.readInteger("COMMON", "Width", 0) >= 740);
+        QVERIFY(ini.readInteger("COMMON", "Height", 0) >= 550);
+        QCOMPARE(ini.readString("COMMON", "Details"), QString("0"));
+        QVERIFY(QFile::exists(app.file("Backup/inquiry.sdb")));
+    }
+
+    void loginDialog()
+    {
+        TAppFolder app;
+        app.exec({"INSERT INTO v_user (user_name, password, access, hidden) VALUES ('Уволенный', 'п', 1, 1)"});
+        TDB db;
+        TScriptedDialogs dialogs;
+        TAuthForm form(db);
+        QCOMPARE(form.windowTitle(), QString("Вход в программу"));
+        QCOMPARE(form.cbUser->currentText(), QString("Администратор"));
+        QVERIFY(form.cbUser->findText("Уволенный") >= 0); // hidden users are offered
+        QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
+
+        form.cbUser->setEditText("Уволенный");
+        form.edPassword->setText("неверно");
+        form.btnOkClick();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(dialogs.last());
+        QCOMPARE(dialogs.last()->caption, QString("Авторизация"));
+        QCOMPARE(dialogs.last()->text, QString("Пароль не верен, попробуйте еще раз"));
+        QCOMPARE(dialogs.last()->icon, TDialogs::Icon::Information);
+        QVERIFY(form.edPassword->text().isEmpty());
+        QVERIFY(!QFile::exists(app.file("Inquiry.ini")));
+
+        form.edPassword->setText("п");
+        form.btnOkClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Session().CurrentUser.name, QString("Уволенный"));
+        QCOMPARE(app.ini().readString("COMMON", "username"), QString("Уволенный"));
+        QCOMPARE(app.ini().readString("COMMON", "LastUser"), QString("Уволенный"));
+
+        TAuthForm again(db); // the next start offers the last user
+        QCOMPARE(again.cbUser->currentText(), QString("Уволенный"));
+    }
+
+    void mainWindowShowsTheYear()
+    {
+        TAppFolder app;
+        TDB db;
+        addInquiries(app, 2026, 3);
+        db.zInquiry.refresh();
+        QVERIFY(db.CheckLogin("Администратор", ""));
+        TMainForm form;
+        form.setDataModule(&db);
+        QCOMPARE(form.MainGrid->model()->rowCount(), 3);
+        QCOMPARE(form.MainGrid->model()->headerData(1, Qt::Horizontal).toString(), QString("Рег.\u00A0№"));
+        QCOMPARE(form.MainGrid->model()->headerData(3, Qt::Horizontal).toString(), QString("ФИО (Содержание)"));
+        QVERIFY(form.MainGrid->isColumnHidden(4));
+        QVERIFY(!form.MainGrid->isColumnHidden(5));
+        QCOMPARE(form.sbPanels[0]->text(), QString("Показано запросов: 3"));
+        QCOMPARE(form.sbPanels[3]->text(), QString("Пользователь: Администратор"));
+        QCOMPARE(form.sbPanels[2]->text(), QString("Запросов на исполнении: 0"));
+        QCOMPARE(form.TabTypeIds.first(), QString("0"));
+        QCOMPARE(form.TabTypeIds.size(), 6);
+        QStringList menus;
+        for (QAction *a : form.menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"Журнал", "Запросы", "Отчёты", "Настройка", "Справка"}));
+        QCOMPARE(form.actNew->shortcut(), QKeySequence(Qt::Key_Insert));
+        QCOMPARE(form.actPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

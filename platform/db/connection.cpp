@@ -1,0 +1,89 @@
+#include "connection.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+QAtomicInt g_counter;
+}
+
+TConnection::TConnection()
+    : m_name(QStringLiteral("veltika-%1").arg(g_counter.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+}
+
+TConnection::~TConnection()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool TConnection::open() { return openFile(false); }
+bool TConnection::create() { return openFile(true); }
+
+bool TConnection::openFile(bool mayCreate)
+{
+    close();
+    m_lastError.clear();
+    if (database.isEmpty()) {
+        m_lastError = QStringLiteral("Не указан файл базы данных");
+        return false;
+    }
+    if (!mayCreate && !QFileInfo(database).isFile()) {
+        m_lastError = QStringLiteral("Файл базы данных не найден: %1").arg(database);
+        return false;
+    }
+    QSqlDatabase d = db();
+    d.setDatabaseName(database);
+    if (!d.open()) {
+        m_lastError = d.lastError().text();
+        return false;
+    }
+    if (afterConnect)
+        afterConnect(*this);
+    return true;
+}
+
+void TConnection::close()
+{
+    QSqlDatabase d = db();
+    if (d.isOpen())
+        d.close();
+}
+
+bool TConnection::isOpen() const { return db().isOpen(); }
+
+bool TConnection::execDirect(const QString &sql)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(db());
+    return q.exec(sql);
+}
+
+QStringList TConnection::tableNames(const QString &pattern) const
+{
+    QStringList names;
+    if (!isOpen())
+        return names;
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                             "AND name LIKE ? ORDER BY name"));
+    q.addBindValue(pattern);
+    if (q.exec())
+        while (q.next())
+            names << q.value(0).toString();
+    return names;
+}
+
+bool TConnection::hasTable(const QString &name) const
+{
+    for (const QString &n : tableNames(name))
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}

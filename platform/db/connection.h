@@ -1,0 +1,50 @@
+#pragma once
+// TConnection: the one SQLite connection of a program, over Qt SQL (driver QSQLITE).
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TConnection {
+public:
+    TConnection();
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    // Connection parameters as the configuration gives them. SQLite reads only the
+    // database file; host, user and password are kept for the setup dialog.
+    QString hostName;
+    QString userName;
+    QString password;
+    QString database; // path of the database file
+
+    // Opens the database file. A file that does not exist is not created: opening
+    // fails and false is returned. Runs afterConnect on success.
+    bool open();
+    // Opens the file, creating it when missing (the connection setup's new database).
+    bool create();
+    void close();
+    bool isOpen() const;
+    QString lastErrorText() const { return m_lastError; }
+
+    // Runs after every successful connect (the busy timeout is set there).
+    std::function<void(TConnection &)> afterConnect;
+
+    // Executes one statement without a result set; reports success, never throws.
+    bool execDirect(const QString &sql);
+    // Names of the tables and views whose name matches the LIKE pattern (ASCII letters
+    // compared without regard to case), in name order.
+    QStringList tableNames(const QString &pattern = QStringLiteral("%")) const;
+    // Whether a table or view of this name exists (case-insensitive).
+    bool hasTable(const QString &name) const;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QString connectionName() const { return m_name; }
+
+private:
+    bool openFile(bool mayCreate);
+    QString m_name;
+    QString m_lastError;
+};

@@ -1,0 +1,236 @@
+#pragma once
+// TQuery: a dataset over one SQL query, in the style the data module's datasets need.
+//
+// All rows of the query are fetched into memory when it opens. The cursor, sorting,
+// the client-side filter and locate work on those rows; editing writes single rows
+// back to the table named in the query ("... FROM <table> ...") by their `id`.
+//
+// Errors of the database raise TDbError (see dberror.h); the application's default
+// handler shows their text. Operations that cannot fail in the engine do not throw.
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+#include "dberror.h"
+
+class TConnection;
+
+class TQuery : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+    // Answer of the post-error event: fail raises the error, abort fails silently,
+    // retry writes the row again (the before-post event does not run again).
+    enum class ErrorAction { Fail, Abort, Retry };
+    Q_ENUM(ErrorAction)
+
+    // One fetched row: values by column position. A null QVariant is SQL NULL;
+    // an empty string is an empty text.
+    using Row = QVector<QVariant>;
+    using RowPredicate = std::function<bool(const TQuery &, int sourceRow)>;
+
+    explicit TQuery(TConnection &connection, QObject *parent = nullptr);
+    ~TQuery() override;
+
+    // ---- query text -------------------------------------------------------------
+    // The text is a list of lines joined by "\n". Changing the text closes the query.
+    QStringList sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSql(const QString &text) { setSql(QStringList{text}); }
+    QString sqlLine(int index) const; // empty beyond the end
+    void setSqlLine(int index, const QString &line); // pads with empty lines as needed
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+
+    // Parameters ":name" of the text, bound on every open.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    // The table that edits are written to; when empty it is taken from the first
+    // "FROM <name>" of the text.
+    QString updateTable() const;
+    void setUpdateTable(const QString &name) { m_updateTable = name; }
+
+    // ---- open / close -----------------------------------------------------------
+    void open();            // throws TDbError; no-op when already open
+    void close();           // runs before-close; no-op when closed
+    void refresh();         // re-reads the rows, keeping the current row by id where possible
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // ---- fields of the current row ----------------------------------------------
+    int fieldCount() const { return int(m_fields.size()); }
+    QStringList fieldNames() const { return m_fields; }
+    QString fieldName(int index) const { return m_fields.value(index); }
+    int fieldIndex(const QString &name) const; // -1 when unknown; case-insensitive
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+
+    QVariant value(const QString &name) const; // of the current row (edit buffer while editing)
+    QVariant value(int index) const;
+    bool isNull(const QString &name) const { return value(name).isNull(); }
+    QString asString(const QString &name) const { return value(name).toString(); }
+    qint64 asInteger(const QString &name) const; // 0 for null or not a number
+    double asFloat(const QString &name) const;
+    // Setting a value in browse state starts editing the current row (as edit()).
+    void setValue(const QString &name, const QVariant &value); // throws on unknown field
+    void setValue(int index, const QVariant &value);
+    void clearValue(const QString &name) { setValue(name, QVariant()); }
+    bool isModified(const QString &name) const;
+
+    // ---- cursor over the visible rows (after sort and filter) --------------------
+    int recordCount() const { return int(m_view.size()); }
+    int currentRow() const { return m_current; } // 0-based; -1 when empty
+    int recNo() const { return m_current + 1; }  // 1-based as users count
+    bool isEmpty() const { return m_view.empty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row); // clamps into range; posts a pending edit first
+
+    // Values of any visible row without moving the cursor (for models and reports).
+    QVariant valueAt(int row, int column) const;
+    QVariant valueAt(int row, const QString &name) const;
+    const Row &rowAt(int row) const;
+    // The source row index of a visible row and the other way round.
+    int sourceRow(int row) const { return m_view.at(row); }
+
+    // ---- locate, sort, filter -----------------------------------------------------
+    struct LocateOptions {
+        bool caseInsensitive = false;
+        bool partialKey = false; // the value begins with the key
+    };
+    // Moves to the first visible row whose field equals (or begins with) the key.
+    // Returns whether one was found; the cursor stays otherwise.
+    bool locate(const QString &field, const QVariant &key, LocateOptions options = {});
+    bool locateId(qint64 id) { return locate(QStringLiteral("id"), id); }
+
+    // Client-side sort by one column; an empty name restores the query's order.
+    void setSort(const QString &field, bool ascending = true);
+    QString sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
+
+    // Client-side filter: while enabled only rows the predicate accepts are visible.
+    void setFilterPredicate(RowPredicate predicate);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    // The value of a source row (unfiltered index), for predicates.
+    QVariant sourceValue(int sourceRow, int column) const { return m_rows.at(sourceRow).value(column); }
+
+    // ---- editing ------------------------------------------------------------------
+    void edit();           // browse -> edit on the current row
+    void append();         // new row at the end -> insert
+    void post();           // throws TDbError when the store fails and is not retried
+    void cancel();
+    void deleteRecord();   // deletes the current row from the table at once
+
+    // ---- master / detail --------------------------------------------------------------
+    // The detail shows only the rows whose detailField equals masterField of the master's
+    // current row; it re-reads whenever that row changes. A new detail row gets the master's
+    // value in detailField.
+    void setMaster(TQuery *master, const QString &masterField, const QString &detailField);
+    TQuery *master() const { return m_master; }
+
+    // ---- events -------------------------------------------------------------------------
+    std::function<void(TQuery &)> beforePost;
+    std::function<void(TQuery &)> afterPost;
+    std::function<void(TQuery &)> onNewRecord;
+    std::function<void(TQuery &)> beforeClose;
+    std::function<void(TQuery &)> afterOpen;
+    std::function<void(TQuery &)> beforeDelete;
+    // Called when the engine rejects a store: the error carries the engine's result code.
+    std::function<ErrorAction(TQuery &, const TDbError &)> onPostError;
+
+    TConnection &connection() const { return m_connection; }
+
+signals:
+    // Emitted just before the change that reset(), rowInserted() or rowRemoved() reports,
+    // while the rows are still as before (item models need both moments).
+    void aboutToReset();
+    void rowAboutToBeInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    // Everything visible may have changed (open, close, refresh, sort, filter).
+    void reset();
+    // The cursor moved to another row (or the row set changed under it).
+    void currentChanged(int row);
+    // Values of one visible row changed (setValue, post, cancel of an edit).
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void stateChanged(TQuery::State state);
+    // One field of the current row changed through setValue.
+    void fieldChanged(const QString &name);
+
+private:
+    struct Fetched {
+        QStringList fields;
+        std::vector<Row> rows;
+    };
+    Fetched fetch(const QVariant &masterValue) const;
+    void install(Fetched &&data, int keepSource, qint64 keepId, bool toFirst);
+    void rebuildView();
+    void setCurrent(int row, bool force = false);
+    void setState(State s);
+    void checkActive() const;
+    void checkBrowse();
+    void prepareMove(); // settles pending edits here and in the details before the cursor moves
+    void discardEdit();
+    qint64 writeRow(); // one attempt; throws TDbError; returns the row's id
+    void masterChanged();
+    void syncDetails();
+    QVariant currentMasterValue() const;
+    qint64 currentId() const;
+    bool readRowById(qint64 id, Row &target) const;
+    QString effectiveSql() const;
+    int idIndex() const { return fieldIndex(QStringLiteral("id")); }
+    int requireField(const QString &name) const;
+    const QStringList &tableColumns() const;
+
+    TConnection &m_connection;
+    QStringList m_sql;
+    QHash<QString, QVariant> m_params;
+    QString m_updateTable;
+    bool m_readOnly = false;
+
+    State m_state = State::Inactive;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldLookup; // exact names -> position (first of duplicates)
+    std::vector<Row> m_rows;     // all fetched rows, in query order
+    std::vector<int> m_view;     // visible rows: indices into m_rows, sorted and filtered
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    // While editing, the values are changed in place in m_rows (so that every reader
+    // sees them); m_buffer keeps the row as it was, for cancel and for the row's old id.
+    Row m_buffer;
+    QVector<bool> m_modified;
+    int m_insertSource = -1;     // source index of the row being inserted
+    int m_rowBeforeInsert = -1;  // current row before append, restored by cancel
+
+    QString m_sortField;
+    bool m_sortAscending = true;
+    RowPredicate m_filter;
+    bool m_filtered = false;
+
+    TQuery *m_master = nullptr;
+    QString m_masterField;
+    QString m_detailField;
+    QVariant m_masterValue;
+    quint64 m_masterSerial = 0;  // the master's m_serial when this detail last read
+    QVector<TQuery *> m_details;
+    quint64 m_serial = 0;        // counts reads from the database
+
+    mutable QString m_tableColumnsOf; // table whose columns are cached below
+    mutable QStringList m_tableColumns;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// TIniFile: a Windows initialisation file (sections in brackets, key=value lines, text in
+// the Windows Cyrillic code page). The file is opened for each read or write and closed
+// at once; nothing is kept open or cached between calls, so two programs may share it.
+
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &path) : m_path(path) {}
+    QString path() const { return m_path; }
+
+    // Missing file, section or key: the default. Section and key names compare without
+    // regard to letter case, as the Windows functions do.
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // A value whose text is not a whole number reads as the default.
+    int readInteger(const QString &section, const QString &key, int def = 0) const;
+    // Stored as an integer: non-zero is true.
+    bool readBool(const QString &section, const QString &key, bool def = false) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // Writes keep every other section, key, comment and line order. Returns false when
+    // the file cannot be written (nothing else is reported).
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+    bool deleteKey(const QString &section, const QString &key);
+
+private:
+    QString m_path;
+};
+
+// The Windows Cyrillic code page (1251), which the configuration files use.
+QByteArray EncodeCp1251(const QString &text);
+QString DecodeCp1251(const QByteArray &bytes);

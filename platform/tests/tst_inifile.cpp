@@ -1,0 +1,100 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    static void put(const QString &p, const QByteArray &bytes)
+    {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray get(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void missingFileGivesDefaults()
+    {
+        TIniFile ini(path("none.ini"));
+        QCOMPARE(ini.readString("COMMON", "username", "Администратор"), QString("Администратор"));
+        QCOMPARE(ini.readInteger("COMMON", "FontSize", 9), 9);
+        QCOMPARE(ini.readBool("COMMON", "AutoBackup", true), true);
+        QVERIFY(!QFile::exists(path("none.ini")));
+    }
+
+    void typedReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("boolean");
+        QTest::newRow("number") << QByteArray("12") << 12 << true;
+        QTest::newRow("zero") << QByteArray("0") << 0 << false;
+        QTest::newRow("negative") << QByteArray("-3") << -3 << true;
+        QTest::newRow("not a number") << QByteArray("12pt") << 7 << true;
+        QTest::newRow("empty") << QByteArray("") << 7 << true;
+        QTest::newRow("hex") << QByteArray("$10") << 16 << true;
+        QTest::newRow("spaces") << QByteArray("  5 ") << 5 << true;
+    }
+    void typedReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, integer);
+        QFETCH(bool, boolean);
+        put(path("typed.ini"), "[COMMON]\r\nValue=" + text + "\r\n");
+        TIniFile ini(path("typed.ini"));
+        QCOMPARE(ini.readInteger("COMMON", "Value", 7), integer);
+        QCOMPARE(ini.readBool("COMMON", "Value", true), boolean);
+    }
+
+    void cyrillicIsStoredInCp1251()
+    {
+        TIniFile ini(path("cp.ini"));
+        QVERIFY(ini.writeString("COMMON", "LastUser", "Администратор"));
+        const QByteArray bytes = get(path("cp.ini"));
+        // "А" is 0xC0 and "я" 0xFF in the Windows Cyrillic code page.
+        QVERIFY(bytes.contains("LastUser=\xC0\xE4\xEC\xE8\xED\xE8\xF1\xF2\xF0\xE0\xF2\xEE\xF0"));
+        QCOMPARE(ini.readString("COMMON", "LastUser"), QString("Администратор"));
+        QCOMPARE(DecodeCp1251(EncodeCp1251("Ёё№ яЯ «»")), QString("Ёё№ яЯ «»"));
+    }
+
+    void writesKeepEverythingElse()
+    {
+        put(path("keep.ini"), "; settings of the journal\r\n[SQL]\r\ndatabase=inquiry\r\nhostname=srv\r\n\r\n"
+                              "[COMMON]\r\nFont=Tahoma\r\nbroken line\r\n");
+        TIniFile ini(path("keep.ini"));
+        QVERIFY(ini.writeString("sql", "DATABASE", "journal")); // names ignore letter case
+        QVERIFY(ini.writeInteger("COMMON", "Width", 800));
+        QVERIFY(ini.writeBool("NEW", "Flag", true));
+        const QByteArray bytes = get(path("keep.ini"));
+        QCOMPARE(bytes, QByteArray("; settings of the journal\r\n[SQL]\r\nDATABASE=journal\r\nhostname=srv\r\n\r\n"
+                                   "[COMMON]\r\nFont=Tahoma\r\nbroken line\r\nWidth=800\r\n\r\n[NEW]\r\nFlag=1\r\n"));
+        QCOMPARE(ini.readString("SQL", "database"), QString("journal"));
+        QCOMPARE(ini.keys("COMMON"), QStringList({"Font", "Width"}));
+        QCOMPARE(ini.sections(), QStringList({"SQL", "COMMON", "NEW"}));
+    }
+
+    void malformedFileReadsWhatItCan()
+    {
+        put(path("bad.ini"), QByteArray("garbage\n=novalue\n[COMMON\n[COMMON]\nkey = value with = sign \n\x01\x02\xFF\n"));
+        TIniFile ini(path("bad.ini"));
+        QCOMPARE(ini.readString("COMMON", "key"), QString("value with = sign"));
+        QCOMPARE(ini.readString("COMMON", "missing", "def"), QString("def"));
+    }
+
+    void unwritableFileReportsFalse()
+    {
+        TIniFile ini(m_dir.filePath("no/such/folder/x.ini"));
+        QVERIFY(!ini.writeString("A", "b", "c"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

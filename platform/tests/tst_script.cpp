@@ -1,0 +1,82 @@
+#include "connection.h"
+#include "script.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestScript : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void split_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("plain") << "CREATE TABLE a(x);\nINSERT INTO a VALUES(1);"
+                               << QStringList{"CREATE TABLE a(x);", "INSERT INTO a VALUES(1);"};
+        QTest::newRow("semicolon in string") << "INSERT INTO a VALUES('x;y'); SELECT 1;"
+                                             << QStringList{"INSERT INTO a VALUES('x;y');", "SELECT 1;"};
+        QTest::newRow("comments") << "-- one; two\nSELECT 1; /* a; b */ SELECT 2; -- tail;"
+                                  << QStringList{"-- one; two\nSELECT 1;", "/* a; b */ SELECT 2;"};
+        QTest::newRow("trigger body")
+            << "CREATE TRIGGER t AFTER INSERT ON a BEGIN UPDATE a SET x = 1; DELETE FROM a; END;\nSELECT 1;"
+            << QStringList{"CREATE TRIGGER t AFTER INSERT ON a BEGIN UPDATE a SET x = 1; DELETE FROM a; END;",
+                           "SELECT 1;"};
+        QTest::newRow("no final semicolon") << "SELECT 1;\nSELECT 2" << QStringList{"SELECT 1;", "SELECT 2"};
+        QTest::newRow("empty") << "  \n-- nothing\n" << QStringList{};
+        QTest::newRow("cyrillic and colon") << "INSERT INTO a VALUES('Время: 10:00; ок');"
+                                            << QStringList{"INSERT INTO a VALUES('Время: 10:00; ок');"};
+    }
+    void split()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(SplitSqlScript(script), statements);
+    }
+
+    void runStopsAtFirstFailure()
+    {
+        TConnection c;
+        c.database = m_dir.filePath("run.sdb");
+        QVERIFY(c.create());
+        const TScriptResult r = RunSqlScript(
+            c, "CREATE TABLE a(x text);\nINSERT INTO a VALUES('1: one;');\nINSERT INTO nosuch VALUES(2);\n"
+               "INSERT INTO a VALUES('3');");
+        QVERIFY(!r.ok);
+        QCOMPARE(r.executed, 2);
+        QCOMPARE(r.failedIndex, 2);
+        QVERIFY(r.error.contains("nosuch"));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec("SELECT x FROM a"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("1: one;"));
+        QVERIFY(!q.next()); // nothing after the failing statement ran
+    }
+
+    void missingFileIsNotCreated()
+    {
+        TConnection c;
+        c.database = m_dir.filePath("absent.sdb");
+        QVERIFY(!c.open());
+        QVERIFY(!QFile::exists(c.database));
+        QVERIFY(!c.execDirect("SELECT 1"));
+    }
+
+    void tableNamesMatchWithoutCase()
+    {
+        TConnection c;
+        c.database = m_dir.filePath("names.sdb");
+        QVERIFY(c.create());
+        QVERIFY(c.execDirect("CREATE TABLE INQUIRIES2024 (id integer)"));
+        QVERIFY(c.execDirect("CREATE VIEW inquiries_all AS SELECT * FROM INQUIRIES2024"));
+        QVERIFY(c.execDirect("CREATE TABLE documents2024 (id integer)"));
+        QCOMPARE(c.tableNames("inquiries%"), QStringList({"INQUIRIES2024", "inquiries_all"}));
+        QVERIFY(c.hasTable("inquiries2024"));
+        QVERIFY(!c.hasTable("inquiries2025"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScript)
+#include "tst_script.moc"

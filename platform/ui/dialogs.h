@@ -1,0 +1,50 @@
+#pragma once
+// The one seam through which the program shows message boxes and file or folder dialogs.
+// The program installs the real, widget-based implementation at start; tests install a
+// scripted one that records what was shown and gives the answers the test chose.
+
+#include <QString>
+#include <QStringList>
+
+class TDialogs {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~TDialogs() = default;
+
+    // A message with an OK button.
+    virtual void message(Icon icon, const QString &caption, const QString &text) = 0;
+    // A question with the buttons Yes and No (and Cancel when asked); the icon as given.
+    virtual Answer question(Icon icon, const QString &caption, const QString &text,
+                            bool withCancel = false) = 0;
+    // File dialogs: an empty string when cancelled. Filter in the Qt form "Name (*.x)".
+    virtual QString openFile(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFile(const QString &title, const QString &path, const QString &filter) = 0;
+    virtual QString chooseFolder(const QString &title, const QString &dir) = 0;
+};
+
+// The installed seam; a silent default (OK, No, cancel) until one is installed.
+TDialogs &Dialogs();
+// Installs a seam (not owned) and returns the previous one; nullptr restores the default.
+TDialogs *SetDialogs(TDialogs *dialogs);
+
+// Shortcuts for the fixed messages of the program.
+inline void ShowInfo(const QString &caption, const QString &text)
+{
+    Dialogs().message(TDialogs::Icon::Information, caption, text);
+}
+inline void ShowWarning(const QString &caption, const QString &text)
+{
+    Dialogs().message(TDialogs::Icon::Warning, caption, text);
+}
+inline void ShowError(const QString &caption, const QString &text)
+{
+    Dialogs().message(TDialogs::Icon::Error, caption, text);
+}
+// A Yes/No question with a warning icon; true on Yes.
+inline bool AskYesNo(const QString &caption, const QString &text,
+                     TDialogs::Icon icon = TDialogs::Icon::Warning)
+{
+    return Dialogs().question(icon, caption, text) == TDialogs::Answer::Yes;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A dialogs seam for tests: records every message and question, and answers questions
+// and file dialogs from queues the test fills (No and cancel when a queue is empty).
+// Installs itself on construction and restores the previous seam on destruction.
+
+#include "dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+class TScriptedDialogs final : public TDialogs {
+public:
+    struct Shown {
+        Icon icon;
+        QString caption;
+        QString text;
+        bool question = false;
+    };
+
+    TScriptedDialogs() { m_previous = SetDialogs(this); }
+    ~TScriptedDialogs() override { SetDialogs(m_previous); }
+
+    QList<Shown> shown;
+    QQueue<Answer> answers;
+    QQueue<QString> paths;
+
+    void message(Icon icon, const QString &caption, const QString &text) override
+    {
+        shown.append({icon, caption, text, false});
+    }
+    Answer question(Icon icon, const QString &caption, const QString &text, bool) override
+    {
+        shown.append({icon, caption, text, true});
+        return answers.isEmpty() ? Answer::No : answers.dequeue();
+    }
+    QString openFile(const QString &, const QString &, const QString &) override { return nextPath(); }
+    QString saveFile(const QString &, const QString &, const QString &) override { return nextPath(); }
+    QString chooseFolder(const QString &, const QString &) override { return nextPath(); }
+
+    const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
+
+private:
+    QString nextPath() { return paths.isEmpty() ? QString() : paths.dequeue(); }
+    TDialogs *m_previous = nullptr;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The real dialogs seam: Qt message boxes and file dialogs over the active window.
+
+#include "dialogs.h"
+
+class TQtDialogs final : public TDialogs {
+public:
+    void message(Icon icon, const QString &caption, const QString &text) override;
+    Answer question(Icon icon, const QString &caption, const QString &text, bool withCancel) override;
+    QString openFile(const QString &title, const QString &dir, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &path, const QString &filter) override;
+    QString chooseFolder(const QString &title, const QString &dir) override;
+};
