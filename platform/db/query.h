@@ -20,6 +20,13 @@
 
 class TConnection;
 
+// Options of TQuery::locate. Defined outside the class so that "= {}" can be its default
+// argument (GCC cannot use member initializers of a class nested in an incomplete one).
+struct TLocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // the value begins with the key
+};
+
 class TQuery : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +99,9 @@ public:
     bool isEmpty() const { return m_view.empty(); }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
+    // Moving stores a pending edit first (a new row nobody set a value in is dropped
+    // instead) and settles the details' pending edits too; when storing fails the cursor
+    // stays. On a closed query these do nothing.
     void first();
     void last();
     void next();
@@ -106,10 +116,7 @@ public:
     int sourceRow(int row) const { return m_view.at(row); }
 
     // ---- locate, sort, filter -----------------------------------------------------
-    struct LocateOptions {
-        bool caseInsensitive = false;
-        bool partialKey = false; // the value begins with the key
-    };
+    using LocateOptions = TLocateOptions;
     // Moves to the first visible row whose field equals (or begins with) the key.
     // Returns whether one was found; the cursor stays otherwise.
     bool locate(const QString &field, const QVariant &key, LocateOptions options = {});
@@ -128,8 +135,10 @@ public:
     QVariant sourceValue(int sourceRow, int column) const { return m_rows.at(sourceRow).value(column); }
 
     // ---- editing ------------------------------------------------------------------
-    void edit();           // browse -> edit on the current row
+    void edit();           // browse -> edit on the current row; on an empty dataset as append()
     void append();         // new row at the end -> insert
+    // Writes only the columns that were given a value and that the update table has
+    // (table defaults apply to the rest), then reads the row back from the table by id.
     void post();           // throws TDbError when the store fails and is not retried
     void cancel();
     void deleteRecord();   // deletes the current row from the table at once
@@ -176,9 +185,13 @@ private:
         QStringList fields;
         std::vector<Row> rows;
     };
-    Fetched fetch(const QVariant &masterValue) const;
-    void install(Fetched &&data, int keepSource, qint64 keepId, bool toFirst);
+    // Runs the text; started is called once the statement runs, before rows are read.
+    Fetched fetch(const QVariant &masterValue, const std::function<void()> &started) const;
+    // Takes fetched rows as the dataset's (announced: aboutToReset was emitted already).
+    void install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, bool announced);
+    void reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst);
     void rebuildView();
+    void applyView(); // after a change of sort or filter, keeping the current row
     void setCurrent(int row, bool force = false);
     void setState(State s);
     void checkActive() const;
@@ -191,7 +204,6 @@ private:
     QVariant currentMasterValue() const;
     qint64 currentId() const;
     bool readRowById(qint64 id, Row &target) const;
-    QString effectiveSql() const;
     int idIndex() const { return fieldIndex(QStringLiteral("id")); }
     int requireField(const QString &name) const;
     const QStringList &tableColumns() const;

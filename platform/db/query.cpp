@@ -1,0 +1,1172 @@
+#include "query.h"
+
+#include "connection.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kReadOnlyText = QStringLiteral("Набор данных только для чтения");
+const QString kClosedText = QStringLiteral("Набор данных закрыт");
+
+// Parameter marks ":name" of a text, replaced by "?" in order of appearance. Marks inside
+// string literals, quoted identifiers and comments are left alone, as is "::".
+struct ParsedSql {
+    QString text;
+    QStringList names;
+};
+
+bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Length of the literal or comment starting at i, or 0 when none starts there.
+qsizetype SkipQuotedOrComment(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+        const QChar close = c == u'[' ? QChar(u']') : c;
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (sql.at(j) == close) {
+                if (close != u']' && j + 1 < n && sql.at(j + 1) == close) { // doubled quote
+                    j += 2;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            ++j;
+        }
+        return std::min(j, n) - i;
+    }
+    if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', i);
+        return (end < 0 ? n : end) - i;
+    }
+    if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+        const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+        return (end < 0 ? n : end + 2) - i;
+    }
+    return 0;
+}
+
+ParsedSql ParseParams(const QString &sql)
+{
+    ParsedSql out;
+    out.text.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (const qsizetype skip = SkipQuotedOrComment(sql, i)) {
+            out.text += QStringView(sql).mid(i, skip);
+            i += skip;
+            continue;
+        }
+        const QChar c = sql.at(i);
+        if (c == u':' && i + 1 < n && IsNameStart(sql.at(i + 1)) && (i == 0 || sql.at(i - 1) != u':')) {
+            qsizetype j = i + 1;
+            while (j < n && IsNameChar(sql.at(j)))
+                ++j;
+            out.names << sql.mid(i + 1, j - i - 1);
+            out.text += u'?';
+            i = j;
+            continue;
+        }
+        out.text += c;
+        ++i;
+    }
+    return out;
+}
+
+// The text with string literals and comments blanked out (quoted identifiers stay).
+QString MaskLiterals(const QString &sql)
+{
+    QString out = sql;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype skip = SkipQuotedOrComment(sql, i);
+        if (skip == 0) {
+            ++i;
+            continue;
+        }
+        const QChar c = sql.at(i);
+        if (c != u'"' && c != u'`' && c != u'[')
+            for (qsizetype k = i; k < i + skip; ++k)
+                out[k] = u' ';
+        i += skip;
+    }
+    return out;
+}
+
+QString QuoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
+}
+
+// A table name for a statement: a plain name is quoted; a name already quoted or
+// qualified by a schema is used as given.
+QString TableRef(const QString &name)
+{
+    if (name.contains(u'.') || name.startsWith(u'"'))
+        return name;
+    return QuoteIdent(name);
+}
+
+QString TrimStatementEnd(QString sql)
+{
+    for (;;) {
+        while (!sql.isEmpty() && sql.back().isSpace())
+            sql.chop(1);
+        if (sql.endsWith(u';'))
+            sql.chop(1);
+        else
+            return sql;
+    }
+}
+
+// Keys compare as equal when both are null or both have the same text form.
+bool SameKey(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.toString() == b.toString();
+}
+
+bool IsIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatType(int typeId)
+{
+    return typeId == QMetaType::Double || typeId == QMetaType::Float;
+}
+
+// Sort key of one value: nulls, then numbers, then text (as SQLite orders mixed values).
+struct SortKey {
+    int kind = 0; // 0 null, 1 number, 2 text
+    bool isInt = false;
+    qint64 i = 0;
+    double d = 0;
+    QString s;
+};
+
+SortKey MakeSortKey(const QVariant &v)
+{
+    SortKey k;
+    if (v.isNull())
+        return k;
+    const int type = v.typeId();
+    if (IsIntegerType(type)) {
+        k.kind = 1;
+        k.isInt = true;
+        k.i = v.toLongLong();
+        k.d = double(k.i);
+    } else if (IsFloatType(type)) {
+        k.kind = 1;
+        k.d = v.toDouble();
+    } else {
+        k.kind = 2;
+        // Case-folded text compared by code points: far cheaper than a collator and
+        // right for Latin and Cyrillic; "ё" sorts as "е" as Russian readers expect.
+        k.s = v.toString().toCaseFolded();
+        k.s.replace(QChar(0x0451), QChar(0x0435));
+    }
+    return k;
+}
+
+bool KeyLess(const SortKey &a, const SortKey &b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.kind == 1) {
+        if (a.isInt && b.isInt)
+            return a.i < b.i;
+        return a.d < b.d;
+    }
+    if (a.kind == 2)
+        return a.s < b.s;
+    return false;
+}
+
+} // namespace
+
+// ---- construction -----------------------------------------------------------------------
+
+TQuery::TQuery(TConnection &connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+TQuery::~TQuery()
+{
+    for (TQuery *detail : std::as_const(m_details))
+        detail->m_master = nullptr;
+    if (m_master)
+        m_master->m_details.removeAll(this);
+}
+
+// ---- query text ---------------------------------------------------------------------------
+
+void TQuery::setSql(const QStringList &lines)
+{
+    // Assigning the text always closes, even the same text: the next open re-reads.
+    close();
+    m_sql = lines;
+}
+
+QString TQuery::sqlLine(int index) const
+{
+    return index >= 0 && index < m_sql.size() ? m_sql.at(index) : QString();
+}
+
+void TQuery::setSqlLine(int index, const QString &line)
+{
+    if (index < 0)
+        return;
+    close();
+    while (m_sql.size() <= index)
+        m_sql.append(QString());
+    m_sql[index] = line;
+}
+
+void TQuery::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.startsWith(u':') ? name.mid(1) : name, value);
+}
+
+QString TQuery::updateTable() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    static const QRegularExpression from(
+        QStringLiteral(R"re(\bFROM\s+(?:"([^"]+)"|([A-Za-z_][A-Za-z0-9_]*)))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = from.match(MaskLiterals(sqlText()));
+    if (!m.hasMatch())
+        return QString();
+    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<void()> &started) const
+{
+    const ParsedSql parsed = ParseParams(sqlText());
+    QString sql = parsed.text;
+    const bool detail = m_master && !m_detailField.isEmpty();
+    if (detail) {
+        // Wrapped so that SQLite filters (and can use an index) before the rows reach us;
+        // the subquery is flattened, so the inner ORDER BY still orders the rows.
+        sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?")
+                  .arg(TrimStatementEnd(sql), QuoteIdent(m_detailField));
+    }
+
+    QSqlQuery q(m_connection.db());
+    q.setForwardOnly(true);
+    bool ok;
+    if (parsed.names.isEmpty() && !detail) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QString &name : parsed.names) {
+                auto it = m_params.constFind(name);
+                if (it == m_params.cend()) {
+                    for (it = m_params.cbegin(); it != m_params.cend(); ++it)
+                        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                            break;
+                }
+                q.addBindValue(it == m_params.cend() ? QVariant() : it.value());
+            }
+            if (detail)
+                q.addBindValue(masterValue);
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        throw TDbError::fromSql(q.lastError(), sqlText());
+    if (started)
+        started();
+
+    Fetched out;
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    out.fields.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        out.fields << record.fieldName(i);
+
+    out.rows.reserve(std::max<size_t>(m_rows.size(), 256));
+    while (q.next()) {
+        Row row(columns);
+        QVariant *cell = row.data();
+        for (int i = 0; i < columns; ++i) {
+            QVariant v = q.value(i);
+            // The driver reports NULL as a typed null; kept as an invalid variant.
+            if (!v.isNull())
+                cell[i] = std::move(v);
+        }
+        out.rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw TDbError::fromSql(q.lastError(), sqlText());
+    return out;
+}
+
+void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, bool announced)
+{
+    if (!announced)
+        emit aboutToReset();
+    ++m_serial;
+    m_fields = std::move(data.fields);
+    m_fieldLookup.clear();
+    for (int i = m_fields.size() - 1; i >= 0; --i)
+        m_fieldLookup.insert(m_fields.at(i), i);
+    m_rows = std::move(data.rows);
+    m_buffer.clear();
+    m_modified.fill(false, m_fields.size());
+    m_insertSource = -1;
+    m_state = State::Browse;
+    rebuildView();
+
+    const int count = int(m_view.size());
+    int current = count ? std::clamp(keepRow, 0, count - 1) : -1;
+    const int id = idIndex();
+    if (keepId >= 0 && id >= 0) {
+        for (int r = 0; r < count; ++r) {
+            const QVariant &v = m_rows[size_t(m_view[size_t(r)])].at(id);
+            if (!v.isNull() && v.toLongLong() == keepId) {
+                current = r;
+                break;
+            }
+        }
+    }
+    m_current = current;
+    m_bof = toFirst || count == 0;
+    m_eof = count == 0;
+    emit reset();
+}
+
+void TQuery::open()
+{
+    if (isActive())
+        return;
+    const QVariant masterValue = currentMasterValue();
+    Fetched data = fetch(masterValue, {}); // throws; the query stays closed
+    m_masterValue = masterValue;
+    m_masterSerial = m_master ? m_master->m_serial : 0;
+    m_tableColumnsOf.clear();
+    install(std::move(data), 0, -1, true, false);
+    emit stateChanged(m_state);
+    setCurrent(m_current, true);
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void TQuery::close()
+{
+    if (!isActive())
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    if (!isActive())
+        return;
+    emit aboutToReset();
+    discardEdit();
+    std::vector<Row>().swap(m_rows);
+    std::vector<int>().swap(m_view);
+    m_fields.clear();
+    m_fieldLookup.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = State::Inactive;
+    m_masterValue = QVariant();
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(-1);
+    syncDetails();
+}
+
+void TQuery::refresh()
+{
+    if (!isActive()) {
+        open();
+        return;
+    }
+    checkBrowse();
+    reread(currentMasterValue(), m_current, currentId(), false);
+}
+
+void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst)
+{
+    // The rows read before are let go as soon as the new statement runs, before the new
+    // rows are read: holding both would double the memory and, with it, the time.
+    bool started = false;
+    Fetched data;
+    try {
+        data = fetch(masterValue, [this, &started] {
+            started = true;
+            emit aboutToReset();
+            std::vector<Row>().swap(m_rows);
+            m_view.clear();
+            m_current = -1;
+        });
+    } catch (const TDbError &) {
+        if (started) { // nothing left to show: closed, as after a failed open
+            m_fields.clear();
+            m_fieldLookup.clear();
+            m_state = State::Inactive;
+            m_bof = m_eof = true;
+            m_masterValue = QVariant();
+            emit reset();
+            emit stateChanged(m_state);
+            emit currentChanged(-1);
+            syncDetails();
+        }
+        throw;
+    }
+    m_masterValue = masterValue;
+    m_masterSerial = m_master ? m_master->m_serial : 0;
+    install(std::move(data), keepRow, keepId, toFirst, started);
+    setCurrent(m_current, true);
+}
+
+// ---- view: filter and sort -------------------------------------------------------------------
+
+void TQuery::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    const int count = int(m_rows.size());
+    if (m_filtered && m_filter) {
+        for (int i = 0; i < count; ++i)
+            if (m_filter(*this, i))
+                m_view.push_back(i);
+    } else {
+        for (int i = 0; i < count; ++i)
+            m_view.push_back(i);
+    }
+    if (m_sortField.isEmpty())
+        return;
+    const int column = fieldIndex(m_sortField);
+    if (column < 0) { // the text changed and the column went away
+        m_sortField.clear();
+        return;
+    }
+    std::vector<SortKey> keys;
+    keys.reserve(m_view.size());
+    for (int source : m_view)
+        keys.push_back(MakeSortKey(m_rows[size_t(source)].at(column)));
+    std::vector<int> order(m_view.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    if (m_sortAscending)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
+    else
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return KeyLess(keys[size_t(b)], keys[size_t(a)]); });
+    std::vector<int> view(m_view.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        view[i] = m_view[size_t(order[i])];
+    m_view.swap(view);
+}
+
+void TQuery::applyView()
+{
+    checkBrowse();
+    const int keepSource = m_current >= 0 ? m_view[size_t(m_current)] : -1;
+    emit aboutToReset();
+    rebuildView();
+    const auto it = std::find(m_view.begin(), m_view.end(), keepSource);
+    m_current = it != m_view.end() ? int(it - m_view.begin()) : (m_view.empty() ? -1 : 0);
+    m_bof = m_eof = m_view.empty();
+    emit reset();
+    setCurrent(m_current, true);
+}
+
+void TQuery::setSort(const QString &field, bool ascending)
+{
+    if (!field.isEmpty() && isActive())
+        requireField(field);
+    if (isActive())
+        checkBrowse();
+    m_sortField = field;
+    m_sortAscending = ascending;
+    if (isActive())
+        applyView();
+}
+
+void TQuery::setFilterPredicate(RowPredicate predicate)
+{
+    if (isActive() && m_filtered)
+        checkBrowse();
+    m_filter = std::move(predicate);
+    if (isActive() && m_filtered)
+        applyView();
+}
+
+void TQuery::setFiltered(bool on)
+{
+    // Switching on again re-applies the predicate (its inputs may have changed).
+    if (!on && !m_filtered)
+        return;
+    if (isActive())
+        checkBrowse();
+    m_filtered = on;
+    if (isActive())
+        applyView();
+}
+
+// ---- fields -------------------------------------------------------------------------------------
+
+int TQuery::fieldIndex(const QString &name) const
+{
+    const auto it = m_fieldLookup.constFind(name);
+    if (it != m_fieldLookup.cend())
+        return it.value();
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TQuery::requireField(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw TDbError(QStringLiteral("Поле «%1» не найдено").arg(name));
+    return index;
+}
+
+QVariant TQuery::value(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0 && isActive())
+        qWarning("TQuery: no field \"%s\"", qPrintable(name));
+    return value(index);
+}
+
+QVariant TQuery::value(int index) const
+{
+    if (m_current < 0 || index < 0 || index >= m_fields.size())
+        return QVariant();
+    return m_rows[size_t(m_view[size_t(m_current)])].value(index);
+}
+
+qint64 TQuery::asInteger(const QString &name) const
+{
+    const QVariant v = value(name);
+    if (v.isNull())
+        return 0;
+    const int type = v.typeId();
+    if (IsIntegerType(type))
+        return v.toLongLong();
+    if (IsFloatType(type)) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? qRound64(d) : 0;
+    }
+    const QString text = v.toString().trimmed();
+    bool ok = false;
+    const qint64 i = text.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = text.toDouble(&ok);
+    return ok && std::isfinite(d) ? qRound64(d) : 0;
+}
+
+double TQuery::asFloat(const QString &name) const
+{
+    const QVariant v = value(name);
+    if (v.isNull())
+        return 0;
+    const int type = v.typeId();
+    if (IsIntegerType(type) || IsFloatType(type))
+        return v.toDouble();
+    QString text = v.toString().trimmed();
+    bool ok = false;
+    double d = text.toDouble(&ok);
+    if (!ok) // a decimal comma as Russian users write it
+        d = text.replace(u',', u'.').toDouble(&ok);
+    return ok ? d : 0;
+}
+
+void TQuery::setValue(const QString &name, const QVariant &value)
+{
+    checkActive();
+    setValue(requireField(name), value);
+}
+
+void TQuery::setValue(int index, const QVariant &value)
+{
+    checkActive();
+    if (index < 0 || index >= m_fields.size())
+        throw TDbError(QStringLiteral("Поле №%1 не найдено").arg(index));
+    if (!isEditing())
+        edit();
+    QVariant &cell = m_rows[size_t(m_view[size_t(m_current)])][index];
+    if (value.isNull())
+        cell = QVariant();
+    else if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        cell = QStringLiteral(""); // a text that is empty, not NULL
+    else
+        cell = value;
+    m_modified[index] = true;
+    emit rowChanged(m_current);
+    emit fieldChanged(m_fields.at(index));
+}
+
+bool TQuery::isModified(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    return isEditing() && index >= 0 && m_modified.value(index);
+}
+
+QVariant TQuery::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= int(m_view.size()) || column < 0 || column >= m_fields.size())
+        return QVariant();
+    return m_rows[size_t(m_view[size_t(row)])].at(column);
+}
+
+QVariant TQuery::valueAt(int row, const QString &name) const
+{
+    return valueAt(row, fieldIndex(name));
+}
+
+const TQuery::Row &TQuery::rowAt(int row) const
+{
+    static const Row empty;
+    if (row < 0 || row >= int(m_view.size()))
+        return empty;
+    return m_rows[size_t(m_view[size_t(row)])];
+}
+
+qint64 TQuery::currentId() const
+{
+    const int id = idIndex();
+    if (id < 0 || m_current < 0)
+        return -1;
+    const QVariant v = m_state == State::Edit ? m_buffer.value(id) : value(id);
+    return v.isNull() ? -1 : v.toLongLong();
+}
+
+// ---- cursor ----------------------------------------------------------------------------------------
+
+void TQuery::setCurrent(int row, bool force)
+{
+    if (row == m_current && !force)
+        return;
+    m_current = row;
+    syncDetails();
+    emit currentChanged(row);
+}
+
+void TQuery::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void TQuery::checkActive() const
+{
+    if (!isActive())
+        throw TDbError(kClosedText);
+}
+
+void TQuery::checkBrowse()
+{
+    if (!isEditing())
+        return;
+    // As the classic datasets do: a row with changes is stored, an untouched one dropped.
+    if (m_modified.contains(true))
+        post();
+    else
+        cancel();
+}
+
+void TQuery::prepareMove()
+{
+    checkBrowse();
+    for (TQuery *detail : QVector<TQuery *>(m_details))
+        if (detail->isActive())
+            detail->prepareMove();
+}
+
+void TQuery::first()
+{
+    if (!isActive())
+        return;
+    prepareMove();
+    m_bof = true;
+    m_eof = m_view.empty();
+    setCurrent(m_view.empty() ? -1 : 0);
+}
+
+void TQuery::last()
+{
+    if (!isActive())
+        return;
+    prepareMove();
+    m_eof = true;
+    m_bof = m_view.empty();
+    setCurrent(int(m_view.size()) - 1);
+}
+
+void TQuery::next()
+{
+    if (!isActive())
+        return;
+    prepareMove();
+    if (m_current + 1 < int(m_view.size())) {
+        m_bof = m_eof = false;
+        setCurrent(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void TQuery::prior()
+{
+    if (!isActive())
+        return;
+    prepareMove();
+    if (m_current > 0) {
+        m_bof = m_eof = false;
+        setCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void TQuery::moveTo(int row)
+{
+    if (!isActive())
+        return;
+    prepareMove();
+    const int count = int(m_view.size());
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    m_bof = row < 0;
+    m_eof = row >= count;
+    setCurrent(std::clamp(row, 0, count - 1));
+}
+
+bool TQuery::locate(const QString &field, const QVariant &key, LocateOptions options)
+{
+    if (!isActive())
+        return false;
+    const int column = requireField(field);
+    checkBrowse();
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool nullKey = key.isNull();
+    const QString keyText = key.toString();
+    const int count = int(m_view.size());
+    for (int row = 0; row < count; ++row) {
+        const QVariant &v = m_rows[size_t(m_view[size_t(row)])].at(column);
+        bool match;
+        if (v.isNull() || nullKey) {
+            match = v.isNull() && nullKey;
+        } else {
+            const QString text = v.toString();
+            match = options.partialKey ? text.startsWith(keyText, cs)
+                                       : text.compare(keyText, cs) == 0;
+        }
+        if (match) {
+            prepareMove();
+            m_bof = m_eof = false;
+            setCurrent(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- editing -----------------------------------------------------------------------------------------
+
+void TQuery::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (m_readOnly)
+        throw TDbError(kReadOnlyText);
+    if (m_view.empty()) { // editing an empty dataset starts a new row, as classic datasets do
+        append();
+        return;
+    }
+    m_buffer = m_rows[size_t(m_view[size_t(m_current)])];
+    m_modified.fill(false, m_fields.size());
+    setState(State::Edit);
+}
+
+void TQuery::append()
+{
+    checkActive();
+    if (m_readOnly)
+        throw TDbError(kReadOnlyText);
+    prepareMove();
+
+    m_rowBeforeInsert = m_current;
+    const int row = int(m_view.size());
+    emit rowAboutToBeInserted(row);
+    m_rows.emplace_back(m_fields.size());
+    m_insertSource = int(m_rows.size()) - 1;
+    m_view.push_back(m_insertSource);
+    m_buffer = Row(m_fields.size());
+    m_modified.fill(false, m_fields.size());
+    if (m_master) {
+        const int detail = fieldIndex(m_detailField);
+        if (detail >= 0) {
+            m_rows.back()[detail] = currentMasterValue();
+            m_modified[detail] = true;
+        }
+    }
+    m_state = State::Insert;
+    m_current = row;
+    m_bof = m_eof = false;
+    emit rowInserted(row);
+    emit stateChanged(m_state);
+    setCurrent(row, true);
+    if (onNewRecord) {
+        try {
+            onNewRecord(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
+}
+
+void TQuery::discardEdit()
+{
+    if (m_state == State::Insert) {
+        const int source = m_insertSource;
+        m_rows.erase(m_rows.begin() + source);
+        m_view.erase(std::remove(m_view.begin(), m_view.end(), source), m_view.end());
+        for (int &v : m_view)
+            if (v > source)
+                --v;
+    } else if (m_state == State::Edit) {
+        m_rows[size_t(m_view[size_t(m_current)])] = m_buffer;
+    }
+    m_insertSource = -1;
+    m_buffer.clear();
+    m_modified.fill(false, m_fields.size());
+}
+
+void TQuery::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        emit rowAboutToBeRemoved(row);
+        discardEdit();
+        m_state = State::Browse;
+        const int count = int(m_view.size());
+        m_current = count == 0 ? -1 : std::clamp(m_rowBeforeInsert, 0, count - 1);
+        m_bof = m_eof = count == 0;
+        emit rowRemoved(row);
+        emit stateChanged(m_state);
+        setCurrent(m_current, true);
+    } else {
+        discardEdit();
+        m_state = State::Browse;
+        emit rowChanged(m_current);
+        emit stateChanged(m_state);
+        syncDetails();
+    }
+}
+
+const QStringList &TQuery::tableColumns() const
+{
+    const QString table = updateTable();
+    if (table == m_tableColumnsOf)
+        return m_tableColumns;
+    m_tableColumnsOf = table;
+    m_tableColumns.clear();
+    if (table.isEmpty() || table.contains(u'.'))
+        return m_tableColumns;
+    QString bare = table;
+    if (bare.startsWith(u'"') && bare.endsWith(u'"') && bare.size() > 1)
+        bare = bare.mid(1, bare.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    QSqlQuery q(m_connection.db());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(bare))))
+        while (q.next())
+            m_tableColumns << q.value(1).toString();
+    return m_tableColumns;
+}
+
+qint64 TQuery::writeRow()
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw TDbError(QStringLiteral("Не задана таблица для записи изменений"));
+    const Row &row = m_rows[size_t(m_view[size_t(m_current)])];
+    const int id = idIndex();
+
+    // Only columns given a value are written, so that the table's defaults apply to the
+    // rest; columns the table does not have (computed, joined) are never written.
+    const QStringList &columns = tableColumns();
+    QStringList names;
+    QVector<QVariant> values;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_modified.value(i))
+            continue;
+        if (!columns.isEmpty()
+            && !columns.contains(m_fields.at(i), Qt::CaseInsensitive))
+            continue;
+        names << QuoteIdent(m_fields.at(i));
+        values << row.at(i);
+    }
+
+    QSqlQuery q(m_connection.db());
+    QString sql;
+    if (m_state == State::Insert) {
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(TableRef(table));
+        } else {
+            QStringList marks;
+            marks.fill(QStringLiteral("?"), names.size());
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(TableRef(table), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", ")));
+        }
+    } else {
+        if (id < 0)
+            throw TDbError(QStringLiteral("В запросе нет поля id: изменения некуда записать"));
+        const qint64 oldId = m_buffer.value(id).toLongLong();
+        const qint64 newId = row.at(id).isNull() ? oldId : row.at(id).toLongLong();
+        if (names.isEmpty())
+            return newId;
+        for (QString &name : names)
+            name += QLatin1String(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"id\" = ?")
+                  .arg(TableRef(table), names.join(QLatin1String(", ")));
+        values << oldId;
+    }
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : std::as_const(values))
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw TDbError::fromSql(q.lastError(), sql);
+
+    if (m_state == State::Insert) {
+        if (id >= 0 && m_modified.value(id) && !row.at(id).isNull())
+            return row.at(id).toLongLong();
+        const QVariant last = q.lastInsertId();
+        return last.isValid() ? last.toLongLong() : -1;
+    }
+    return row.at(id).isNull() ? m_buffer.value(id).toLongLong() : row.at(id).toLongLong();
+}
+
+bool TQuery::readRowById(qint64 id, Row &target) const
+{
+    const QString table = updateTable();
+    if (table.isEmpty() || id < 0)
+        return false;
+    QSqlQuery q(m_connection.db());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE \"id\" = ?").arg(TableRef(table))))
+        return false;
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return false;
+    const QSqlRecord record = q.record();
+    for (int c = 0; c < record.count(); ++c) {
+        const int index = fieldIndex(record.fieldName(c));
+        if (index < 0)
+            continue;
+        QVariant v = q.value(c);
+        target[index] = v.isNull() ? QVariant() : std::move(v);
+    }
+    return true;
+}
+
+void TQuery::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    if (!isEditing())
+        return;
+
+    qint64 id = -1;
+    for (;;) {
+        try {
+            id = writeRow();
+            break;
+        } catch (const TDbError &error) {
+            const ErrorAction action = onPostError ? onPostError(*this, error) : ErrorAction::Fail;
+            if (!isEditing())
+                return; // the handler cancelled the edit
+            if (action == ErrorAction::Retry)
+                continue;
+            if (action == ErrorAction::Abort)
+                return;
+            throw;
+        }
+    }
+
+    // Read the stored row back so that defaults and triggers' work show; when that
+    // fails the values as written stay.
+    Row &row = m_rows[size_t(m_view[size_t(m_current)])];
+    if (!readRowById(id, row)) {
+        const int idColumn = idIndex();
+        if (idColumn >= 0 && id >= 0)
+            row[idColumn] = id;
+    }
+    m_state = State::Browse;
+    m_insertSource = -1;
+    m_buffer.clear();
+    m_modified.fill(false, m_fields.size());
+    emit rowChanged(m_current);
+    emit stateChanged(m_state);
+    syncDetails();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void TQuery::deleteRecord()
+{
+    checkActive();
+    if (m_readOnly)
+        throw TDbError(kReadOnlyText);
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_view.empty())
+        throw TDbError(QStringLiteral("Нет записи для удаления"));
+    prepareMove();
+    if (beforeDelete)
+        beforeDelete(*this);
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw TDbError(QStringLiteral("Не задана таблица для записи изменений"));
+    const qint64 id = currentId();
+    if (idIndex() < 0 || id < 0)
+        throw TDbError(QStringLiteral("В запросе нет поля id: запись не удалить"));
+
+    QSqlQuery q(m_connection.db());
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(TableRef(table));
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(id);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw TDbError::fromSql(q.lastError(), sql);
+
+    const int row = m_current;
+    const int source = m_view[size_t(row)];
+    emit rowAboutToBeRemoved(row);
+    m_rows.erase(m_rows.begin() + source);
+    m_view.erase(m_view.begin() + row);
+    for (int &v : m_view)
+        if (v > source)
+            --v;
+    const int count = int(m_view.size());
+    m_current = std::min(row, count - 1);
+    m_bof = m_eof = count == 0;
+    emit rowRemoved(row);
+    setCurrent(m_current, true);
+}
+
+// ---- master / detail -----------------------------------------------------------------------------------
+
+void TQuery::setMaster(TQuery *master, const QString &masterField, const QString &detailField)
+{
+    if (master == this)
+        master = nullptr;
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    m_master = master;
+    m_masterField = master ? masterField : QString();
+    m_detailField = master ? detailField : QString();
+    if (m_master)
+        m_master->m_details.append(this);
+    if (isActive()) {
+        checkBrowse();
+        reread(currentMasterValue(), 0, -1, true);
+    }
+}
+
+QVariant TQuery::currentMasterValue() const
+{
+    if (!m_master || !m_master->isActive() || m_master->m_current < 0)
+        return QVariant();
+    return m_master->value(m_master->fieldIndex(m_masterField));
+}
+
+void TQuery::syncDetails()
+{
+    for (TQuery *detail : QVector<TQuery *>(m_details))
+        detail->masterChanged();
+}
+
+void TQuery::masterChanged()
+{
+    if (!isActive() || !m_master)
+        return;
+    const QVariant masterValue = currentMasterValue();
+    const bool masterReread = m_master->m_serial != m_masterSerial;
+    if (!masterReread && SameKey(masterValue, m_masterValue))
+        return;
+    checkBrowse();
+    if (masterValue.isNull()) {
+        // No master row: nothing can match, so no need to ask the database.
+        m_masterValue = masterValue;
+        m_masterSerial = m_master->m_serial;
+        if (m_rows.empty())
+            return;
+        emit aboutToReset();
+        m_rows.clear();
+        m_view.clear();
+        m_current = -1;
+        m_bof = m_eof = true;
+        emit reset();
+        setCurrent(-1, true);
+        return;
+    }
+    reread(masterValue, 0, -1, true);
+}
