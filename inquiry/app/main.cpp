@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "qtdialogs.h"
+#include "querymodel.h"
 #include "startup.h"
 
 int main(int argc, char **argv)
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     TQtDialogs dialogs;
     SetDialogs(&dialogs);
+    SetDataErrorHandler([](const TDbError &e) { TApplication::showError(e.message()); });
     TStartup startup;
     return startup.exec();
 }

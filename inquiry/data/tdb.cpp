@@ -50,6 +50,10 @@ void TDB::setUpDatasets()
     zServer.afterConnect = [this](TConnection &c) { zServerAfterConnect(c); };
 
     zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" ")});
+    zInquiry.setPostInTransaction(true);
+    zInquiry.beforePost = [this](TQuery &q) { zInquiryBeforePost(q); };
+    zInquiry.onPostError = [this](TQuery &q, const TDbError &e) { return zInquiryPostError(q, e); };
+    zInquiry.beforeClose = [this](TQuery &q) { zInquiryBeforeClose(q); };
     zTopics.setSql(QStringLiteral("SELECT * FROM v_topic"));
     zTopics.setReadOnly(true);
     zUsers.setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
@@ -67,6 +71,8 @@ void TDB::setUpDatasets()
     zOrgs.setMaster(&zStatus, QStringLiteral("id"), QStringLiteral("status"));
     zDocs.setSql(QStringLiteral("SELECT * FROM documents"));
     zDocs.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
+    zDocs.afterPost = [this](TQuery &q) { zDocsAfterPost(q); };
+    zDocs.onNewRecord = [this](TQuery &q) { zDocsNewRecord(q); };
     zFiles.setSql(QStringLiteral("SELECT * FROM attachments"));
     zFiles.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
     zTemplates.setSql(QStringList{QStringLiteral("SELECT * FROM templates"),

@@ -12,6 +12,7 @@
 #include "query.h"
 #include "session.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -96,6 +97,23 @@ public:
     void OpenYear(uint16_t year);
     void CreateYearTables(uint16_t year);
 
+    // ---- journal: filters, numbering, storing, duplicates (tdb_records.cpp) ----------------
+    void SetInquiryType(int typeId);
+    void ApplyFilters();
+    void SetFilter(const QString &entry);
+    QString GetFilterText() const { return Filters.conditionText(); }
+    int NextRegNumber();
+    void NewInquiry();
+    int NextCopyNumber();
+    void CopyInquiry(bool asDouble);
+    void DeleteInquiry(qint64 id = 0);
+    bool LocateInquiry(const QString &column, const QString &text);
+    int FindDoubles(const QString &subject);
+    QString FindByOutNumber(const QString &number, const QDate &date);
+    void SavePendingReg(const QString &subject);
+    // Points the journal source to zInquiry or zDoubles.
+    void SetJournalSource(TQuery *source);
+
     // ---- lookup lists and users -------------------------------------------------------------
     // Kind indexes of LookupList: user, topic, source, status, result, sentby, registar.
     static QString LookupColumnStem(int kind);
@@ -111,11 +129,29 @@ public:
     };
     Counters UserCounters();
 
-    // ---- files ----------------------------------------------------------------------------
+    // ---- files (tdb_files.cpp) --------------------------------------------------------------
+    QString AnswerFilePath(bool questionnaire);
+    QString AttachmentPath();
+    void AttachFile(const QString &sourcePath);
+    void SaveAttachmentAs(const QString &targetPath);
+    void DeleteAttachment(qint64 id = 0);
     // Closes the journal and the connection; copies the database file into the backup
     // folder when AutoBackupOn is set.
     void CloseDatabase();
     QString BackupFolder() const;
+
+    // ---- events of the datasets ------------------------------------------------------------
+    void zInquiryBeforePost(TQuery &q);
+    TQuery::ErrorAction zInquiryPostError(TQuery &q, const TDbError &error);
+    void zInquiryBeforeClose(TQuery &q);
+    void zDocsAfterPost(TQuery &q);
+    void zDocsNewRecord(TQuery &q);
+
+    // Upper bound of renumbering retries for one store: a taken number moves on by one
+    // each time, so this many only happen when something else is wrong.
+    static constexpr int MaxRenumberRetries = 1000;
+    // Pause between retries of a store while another workstation holds the database.
+    static constexpr int BusyRetryDelayMs = 50;
 
 signals:
     // The journal source was pointed to another dataset (zInquiry or zDoubles).
@@ -123,6 +159,8 @@ signals:
 
 private:
     void zServerAfterConnect(TConnection &connection);
+    bool currentTypeNumberEditable() const;
+    int m_renumberRetries = 0;
     void setUpDatasets();
     void readSettings();
     void autoLogin();

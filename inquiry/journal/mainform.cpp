@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "fieldbinding.h"
 #include "inifile.h"
 #include "journalmodel.h"
 #include "querymodel.h"
@@ -285,7 +286,7 @@ void TMainForm::setDataModule(TDB *db)
 
     buildTabs();
 
-    m_model = new TQueryModel(db->zInquiry, this);
+    m_model = new TQueryModel(&db->zInquiry, this);
     QStringList resultNames, resultIds;
     db->LookupList(4, resultNames, resultIds);
     QHash<QString, QString> results;
@@ -298,6 +299,7 @@ void TMainForm::setDataModule(TDB *db)
         for (int i = 0; i < ids.size(); ++i)
             prefixes.insert(ids.at(i), pref.at(i));
     }
+    QVector<TQueryModel::Column> columns;
     for (int c = 0; c < JournalColumnCount; ++c) {
         const TJournalColumnInfo &info = JournalColumnInfo(c);
         TQueryModel::Column column;
@@ -311,9 +313,11 @@ void TMainForm::setDataModule(TDB *db)
             column.isDate = true;
         if (c == colType || c == colRegId || c == colCount)
             column.alignment = Qt::AlignCenter;
-        m_model->addColumn(column);
+        column.visible = info.visible;
+        columns << column;
     }
-    m_model->setRowStyle([](const TQuery &q, int row) {
+    m_model->setColumns(columns);
+    m_model->setStyle([](const TQuery &q, int row) {
         const TJournalRowLook look = JournalRowLook(q, row, Session().Today, Session().DueWarnDays);
         TQueryModel::RowStyle style;
         style.bold = look.bold;

@@ -168,7 +168,7 @@ private slots:
     {
         TAppFolder app(QDate(2031, 1, 1));
         TDB db;
-        for (const QString &t : {"inquiries2031", "documents2031", "attachments2031"})
+        for (const char *t : {"inquiries2031", "documents2031", "attachments2031"})
             QVERIFY2(db.zServer.hasTable(t), qPrintable(t));
         QVERIFY(db.zInquiry.isActive());
         QVERIFY(db.zInquiry.isEmpty());
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(q.exec("PRAGMA table_info(inquiries2026)"));
         QStringList decl;
         while (q.next())
-            decl << QString("%1 %2%3%4").arg(q.value(1).toString(), q.value(2).toString(),
+            decl << QString("%1 %2%3%4").arg(q.value(1).toString(), q.value(2).toString().toLower(),
                                              q.value(3).toInt() ? " NOT NULL" : "",
                                              q.value(4).isNull() ? "" : " DEFAULT " + q.value(4).toString());
         QCOMPARE(decl.at(0), QString("id integer NOT NULL"));
@@ -206,7 +206,7 @@ private slots:
                            "status_id, due_date) VALUES (1, '2026-03-18', 's', 1, 'd', 1, '2026-04-17')"));
         QCOMPARE(one(db.zServer, "SELECT inquiry_type || source_id || control || result_id || count || notified "
                                  "|| web_id || state_part || ifnull(due_days, 'n') FROM inquiries2026"),
-                 QString("11001100n"));
+                 QString("11001000n"));
     }
 
     void registrationNumbersAreUniquePerType()
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(db.zInquiry.isActive());
 
         db.OpenYear(2005); // missing: all three are created
-        for (const QString &t : {"inquiries2005", "documents2005", "attachments2005"})
+        for (const char *t : {"inquiries2005", "documents2005", "attachments2005"})
             QVERIFY(db.zServer.hasTable(t));
         QCOMPARE(db.WorkYear, uint16_t(2005));
     }

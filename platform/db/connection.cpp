@@ -3,7 +3,9 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace {
 QAtomicInt g_counter;
@@ -55,6 +57,18 @@ void TConnection::close()
 }
 
 bool TConnection::isOpen() const { return db().isOpen(); }
+
+bool TConnection::inTransaction() const
+{
+    const QSqlDatabase d = db();
+    if (!d.isOpen())
+        return false;
+    const QVariant handle = d.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return h && sqlite3_get_autocommit(h) == 0;
+}
 
 bool TConnection::execDirect(const QString &sql)
 {

@@ -27,6 +27,8 @@ public:
     bool create();
     void close();
     bool isOpen() const;
+    // Whether a transaction begun on this connection is still open.
+    bool inTransaction() const;
     QString lastErrorText() const { return m_lastError; }
 
     // Runs after every successful connect (the busy timeout is set there).

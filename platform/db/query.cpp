@@ -1023,26 +1023,66 @@ void TQuery::post()
 {
     if (!isEditing())
         return;
-    if (beforePost)
-        beforePost(*this);
-    if (!isEditing())
-        return;
+    // Asks the post-error event what to do about a failed step; true means try it again.
+    // Fail throws; Abort returns false with the row still being edited.
+    const auto handle = [this](const TDbError &error) {
+        const ErrorAction action = onPostError ? onPostError(*this, error) : ErrorAction::Fail;
+        if (action == ErrorAction::Retry && isEditing())
+            return true;
+        if (action == ErrorAction::Fail)
+            throw error;
+        return false;
+    };
+    const bool transaction = m_postInTransaction && !m_connection.inTransaction();
+    if (transaction) {
+        for (;;) {
+            QSqlQuery begin(m_connection.db());
+            if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                break;
+            if (!handle(TDbError::fromSql(begin.lastError())))
+                return;
+        }
+    }
+    const auto rollback = [&] {
+        if (transaction && m_connection.inTransaction())
+            m_connection.execDirect(QStringLiteral("ROLLBACK"));
+    };
 
     qint64 id = -1;
-    for (;;) {
-        try {
-            id = writeRow();
-            break;
-        } catch (const TDbError &error) {
-            const ErrorAction action = onPostError ? onPostError(*this, error) : ErrorAction::Fail;
-            if (!isEditing())
-                return; // the handler cancelled the edit
-            if (action == ErrorAction::Retry)
-                continue;
-            if (action == ErrorAction::Abort)
-                return;
-            throw;
+    try {
+        if (beforePost)
+            beforePost(*this);
+        if (!isEditing()) {
+            rollback();
+            return;
         }
+        for (;;) {
+            try {
+                id = writeRow();
+                break;
+            } catch (const TDbError &error) {
+                if (!handle(error)) {
+                    rollback();
+                    return;
+                }
+                if (!isEditing()) {
+                    rollback();
+                    return; // the handler cancelled the edit
+                }
+            }
+        }
+        while (transaction) {
+            QSqlQuery commit(m_connection.db());
+            if (commit.exec(QStringLiteral("COMMIT")))
+                break;
+            if (!handle(TDbError::fromSql(commit.lastError()))) {
+                rollback();
+                return;
+            }
+        }
+    } catch (...) {
+        rollback();
+        throw;
     }
 
     // Read the stored row back so that defaults and triggers' work show; when that

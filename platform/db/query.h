@@ -60,6 +60,12 @@ public:
 
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // When on, post() runs inside one write transaction (BEGIN IMMEDIATE) taken before the
+    // before-post event, so that what that event reads (the next number, say) cannot be
+    // changed by another connection until the row is stored. A busy database while
+    // beginning or committing goes to the post-error event like a failed write.
+    void setPostInTransaction(bool on) { m_postInTransaction = on; }
+    bool postInTransaction() const { return m_postInTransaction; }
     // The table that edits are written to; when empty it is taken from the first
     // "FROM <name>" of the text.
     QString updateTable() const;
@@ -213,6 +219,7 @@ private:
     QHash<QString, QVariant> m_params;
     QString m_updateTable;
     bool m_readOnly = false;
+    bool m_postInTransaction = false;
 
     State m_state = State::Inactive;
     QStringList m_fields;

@@ -1,0 +1,323 @@
+#include "tdb.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+const QString kId = QStringLiteral("id");
+const QString kRegId = QStringLiteral("reg_id");
+const QString kRegDate = QStringLiteral("reg_date");
+const QString kCount = QStringLiteral("count");
+const QString kType = QStringLiteral("inquiry_type");
+
+QString isoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QDate dateOf(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
+
+// The same month and day in another year; 29 February becomes 28 February in a year that
+// has no 29 February.
+QDate sameDayInYear(const QDate &d, int year)
+{
+    QDate r(year, d.month(), d.day());
+    if (!r.isValid() && d.month() == 2 && d.day() == 29)
+        r = QDate(year, 2, 28);
+    return r;
+}
+
+// SQLite's extended result codes that tell a taken number from other constraint failures.
+constexpr int kConstraintUnique = 2067;
+constexpr int kConstraintPrimaryKey = 1555;
+} // namespace
+
+// ---- the journal's conditions ---------------------------------------------------------------
+
+void TDB::SetInquiryType(int typeId)
+{
+    if (typeId == TypeFilter)
+        return;
+    TypeFilter = typeId;
+    TSession &s = Session();
+    if (typeId > 0 && zITypes.locate(kId, typeId)) {
+        DefaultTopicId = uint16_t(zITypes.asInteger(QStringLiteral("topic_default")));
+        s.DefaultDueDays = uint8_t(zITypes.asInteger(QStringLiteral("due_default")));
+        s.DueWarnDays = uint8_t(zITypes.asInteger(QStringLiteral("due_warn")));
+    } else {
+        DefaultTopicId = 0;
+        s.DueWarnDays = 5;
+    }
+    ApplyFilters();
+}
+
+void TDB::ApplyFilters()
+{
+    const QString c = GetFilterText();
+    const QString type = QString::number(TypeFilter);
+    QString where;
+    if (c.isEmpty())
+        where = TypeFilter > 0 ? QStringLiteral("WHERE inquiry_type = ") + type : QStringLiteral(" ");
+    else
+        where = TypeFilter > 0 ? QStringLiteral("WHERE %1 AND inquiry_type = %2").arg(c, type)
+                               : QStringLiteral("WHERE ") + c;
+    zInquiry.setSqlLine(1, where); // closes the query (a row being edited is stored first)
+    zInquiry.close();
+    zInquiry.open();
+}
+
+void TDB::SetFilter(const QString &entry)
+{
+    QStringList &list = Filters.entries;
+    const auto nameOf = [](const QString &e) {
+        const int bar = int(e.indexOf(TFilterList::Separator));
+        return bar >= 0 ? e.left(bar) : e;
+    };
+    if (entry.isEmpty()) {
+        list.clear();
+    } else {
+        const QString name = nameOf(entry);
+        int found = -1;
+        for (int i = 0; i < list.size() && found < 0; ++i)
+            if (nameOf(list.at(i)) == name)
+                found = i;
+        if (entry.contains(TFilterList::Separator)) {
+            if (found >= 0)
+                list[found] = entry;
+            else
+                list << entry;
+        } else if (found >= 0) {
+            list.removeAt(found);
+        }
+    }
+    ApplyFilters();
+}
+
+// ---- numbering ------------------------------------------------------------------------------
+
+int TDB::NextRegNumber()
+{
+    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + InqTable;
+    if (zITypes.asInteger(QStringLiteral("own_numeration")) != 0)
+        sql += QStringLiteral("\nWHERE inquiry_type = ") + QString::number(zITypes.asInteger(kId));
+    else if (!SharedNumberingTypes.isEmpty())
+        sql += QStringLiteral("\nWHERE inquiry_type IN (") + SharedNumberingTypes + QLatin1Char(')');
+    return int(scalar(sql)) + 1;
+}
+
+int TDB::NextCopyNumber()
+{
+    const TQuery &src = *srcInquiry;
+    return int(scalar(QStringLiteral("SELECT MAX(count) FROM %1 WHERE reg_id = %2 AND inquiry_type = %3")
+                          .arg(InqTable)
+                          .arg(src.asInteger(kRegId))
+                          .arg(src.asInteger(kType)))) + 1;
+}
+
+bool TDB::currentTypeNumberEditable() const
+{
+    return zITypes.isActive() && !zITypes.isEmpty() && zITypes.asInteger(QStringLiteral("num_editable")) != 0;
+}
+
+// ---- new, copied and deleted inquiries ----------------------------------------------------------
+
+void TDB::NewInquiry()
+{
+    const TSession &s = Session();
+    zInquiry.append();
+    zInquiry.setValue(kType, TypeFilter >= 1 ? qint64(TypeFilter) : zITypes.asInteger(kId));
+    zInquiry.setValue(kRegId, NextRegNumber());
+    const QDate regDate = WorkYear == s.CurrentYear ? s.TodayDate() : QDate(WorkYear, 1, 1);
+    zInquiry.setValue(kRegDate, isoDate(regDate));
+    zInquiry.setValue(QStringLiteral("source_id"), LastSourceId);
+    if (DefaultTopicId != 0)
+        zInquiry.setValue(QStringLiteral("topic_id"), DefaultTopicId);
+    zInquiry.setValue(QStringLiteral("status_id"), 1);
+    zInquiry.setValue(QStringLiteral("control"), 0);
+    zInquiry.setValue(QStringLiteral("due_days"), 0);
+    if (s.CurrentUser.access == 2)
+        zInquiry.setValue(QStringLiteral("user_id"), s.CurrentUser.id);
+    zInquiry.setValue(QStringLiteral("registar_id"), s.CurrentUser.id);
+    zInquiry.setValue(QStringLiteral("due_date"), isoDate(regDate.addDays(s.DefaultDueDays)));
+}
+
+void TDB::CopyInquiry(bool asDouble)
+{
+    const TSession &s = Session();
+    const TQuery &src = *srcInquiry;
+    static const QStringList copied = {
+        QStringLiteral("inquiry_type"), QStringLiteral("subject"),  QStringLiteral("year_birth"),
+        QStringLiteral("topic_id"),     QStringLiteral("content"),  QStringLiteral("declarant"),
+        QStringLiteral("declarant_contact"), QStringLiteral("status_id"), QStringLiteral("out_num"),
+        QStringLiteral("address"),      QStringLiteral("phone"),    QStringLiteral("state_part")};
+    QHash<QString, QVariant> values;
+    for (const QString &f : copied)
+        values.insert(f, src.value(f));
+    const QVariant srcRegId = src.value(kRegId);
+    const QDate srcRegDate = dateOf(src.value(kRegDate));
+    const QDate srcOutDate = dateOf(src.value(QStringLiteral("out_date")));
+
+    const int n = asDouble ? NextCopyNumber() : 1;
+    // The number is drawn from the copied inquiry's own numbering group.
+    zITypes.locate(kId, values.value(kType));
+
+    if (srcInquiry != &zInquiry)
+        SetJournalSource(&zInquiry);
+    zInquiry.append();
+    if (asDouble && srcRegDate.year() == WorkYear)
+        zInquiry.setValue(kRegId, srcRegId);
+    else
+        zInquiry.setValue(kRegId, NextRegNumber());
+    const QDate regDate = srcRegDate.isValid() ? sameDayInYear(srcRegDate, WorkYear) : QDate(WorkYear, 1, 1);
+    zInquiry.setValue(kRegDate, isoDate(regDate));
+    for (const QString &f : copied)
+        zInquiry.setValue(f, values.value(f));
+    if (srcOutDate.isValid() && srcOutDate > QDate(1899, 12, 31))
+        zInquiry.setValue(QStringLiteral("out_date"), isoDate(srcOutDate));
+    zInquiry.setValue(QStringLiteral("source_id"), LastSourceId);
+    zInquiry.setValue(QStringLiteral("control"), 0);
+    zInquiry.setValue(QStringLiteral("registar_id"), s.CurrentUser.id);
+    zInquiry.setValue(kCount, n);
+    zInquiry.setValue(QStringLiteral("due_date"), isoDate(regDate.addDays(s.DefaultDueDays)));
+}
+
+void TDB::DeleteInquiry(qint64 id)
+{
+    if (id > 0 && !zInquiry.locate(kId, id))
+        return;
+    if (zInquiry.isEmpty())
+        return;
+    TQuery *shown = srcInquiry;
+    srcInquiry = &zInquiry; // the answer path is that of the row being deleted
+    const bool hasResult = zInquiry.asInteger(QStringLiteral("result_id")) > 0;
+    QString answer;
+    if (hasResult)
+        answer = AnswerFilePath(false);
+    srcInquiry = shown;
+    zInquiry.deleteRecord();
+    if (hasResult && QFile::exists(answer))
+        QFile::remove(answer);
+}
+
+bool TDB::LocateInquiry(const QString &column, const QString &text)
+{
+    if (zInquiry.sortField().compare(column, Qt::CaseInsensitive) != 0 || !zInquiry.sortAscending())
+        zInquiry.setSort(column, true);
+    TQuery::LocateOptions o;
+    o.caseInsensitive = true;
+    o.partialKey = true;
+    return zInquiry.locate(column, text, o);
+}
+
+// ---- duplicates -------------------------------------------------------------------------------
+
+int TDB::FindDoubles(const QString &subject)
+{
+    const QString condition = QStringLiteral("WHERE subject = :subject");
+    zDoubles.close();
+    for (int line : {1, 3, 5})
+        zDoubles.setSqlLine(line, condition);
+    zDoubles.setParam(QStringLiteral("subject"), subject);
+    zDoubles.open();
+    return zDoubles.recordCount();
+}
+
+QString TDB::FindByOutNumber(const QString &number, const QDate &date)
+{
+    QSqlQuery q(zServer.db());
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT id, reg_id, reg_date, declarant FROM %1 WHERE out_num = ? "
+                                       "AND out_date = %2").arg(InqTable, SqlDate(date));
+    q.prepare(sql);
+    q.addBindValue(number);
+    if (!q.exec())
+        throw TDbError::fromSql(q.lastError(), sql);
+    if (!q.next())
+        return QStringLiteral("0");
+    const QDate reg = dateOf(q.value(2));
+    const QString regText = reg.isValid() ? QLocale(QLocale::Russian).toString(reg, QStringLiteral("dd.MM.yyyy"))
+                                          : q.value(2).toString();
+    return QStringLiteral("%1 от %2 (%3)").arg(q.value(1).toString(), regText, q.value(3).toString());
+}
+
+void TDB::SavePendingReg(const QString &subject)
+{
+    PendingReg.reg_date = QDateTime(dateOf(zInquiry.value(kRegDate)), QTime(0, 0));
+    PendingReg.inquiry_type = uint8_t(zInquiry.asInteger(kType));
+    PendingReg.source_id = uint8_t(zInquiry.asInteger(QStringLiteral("source_id")));
+    PendingReg.topic_id = uint8_t(zInquiry.asInteger(QStringLiteral("topic_id")));
+    PendingReg.subject = subject;
+}
+
+void TDB::SetJournalSource(TQuery *source)
+{
+    if (srcInquiry == source)
+        return;
+    srcInquiry = source;
+    emit journalSourceChanged();
+}
+
+// ---- storing ------------------------------------------------------------------------------------
+
+void TDB::zInquiryBeforePost(TQuery &q)
+{
+    PostRetries = 0;
+    m_renumberRetries = 0;
+    if (q.state() != TQuery::State::Insert)
+        return;
+    // The number is taken now, inside the store's write transaction, so that no other
+    // workstation can store the same number between this read and the insert.
+    if (!currentTypeNumberEditable() && q.isNull(kCount))
+        q.setValue(kRegId, NextRegNumber());
+    if (!q.isNull(QStringLiteral("user_id")) && q.asInteger(QStringLiteral("user_id")) == Session().CurrentUser.id)
+        q.setValue(QStringLiteral("notified"), 1);
+    LastSourceId = uint8_t(q.asInteger(QStringLiteral("source_id")));
+}
+
+TQuery::ErrorAction TDB::zInquiryPostError(TQuery &q, const TDbError &error)
+{
+    if (error.isBusy()) {
+        if (PostRetries > 9)
+            return TQuery::ErrorAction::Fail;
+        QThread::msleep(BusyRetryDelayMs);
+        ++PostRetries;
+        return TQuery::ErrorAction::Retry;
+    }
+    if (error.isConstraint()) {
+        // Only a taken number of a new row is cured by renumbering; an empty required
+        // column or an edited row fails with the engine's message.
+        const bool taken = error.extendedCode() == kConstraintUnique ||
+                           error.extendedCode() == kConstraintPrimaryKey || error.extendedCode() == 19;
+        if (q.state() != TQuery::State::Insert || !taken || m_renumberRetries >= MaxRenumberRetries)
+            return TQuery::ErrorAction::Fail;
+        ++m_renumberRetries;
+        if (q.asInteger(kCount) > 1)
+            q.setValue(kCount, q.asInteger(kCount) + 1);
+        else
+            q.setValue(kRegId, q.asInteger(kRegId) + 1);
+        return TQuery::ErrorAction::Retry;
+    }
+    return TQuery::ErrorAction::Fail;
+}
+
+void TDB::zInquiryBeforeClose(TQuery &q)
+{
+    if (q.isEditing())
+        q.post();
+}
+
+void TDB::zDocsAfterPost(TQuery &q)
+{
+    LastDocument = {q.asString(QStringLiteral("fund_num")), q.asString(QStringLiteral("fund_name")),
+                    q.asString(QStringLiteral("opis")), q.asString(QStringLiteral("unit"))};
+}
+
+void TDB::zDocsNewRecord(TQuery &q)
+{
+    // The first document row of an inquiry starts empty; later ones repeat the last stored.
+    if (q.recordCount() <= 1)
+        return;
+    q.setValue(QStringLiteral("fund_num"), LastDocument[0]);
+    q.setValue(QStringLiteral("fund_name"), LastDocument[1]);
+    q.setValue(QStringLiteral("opis"), LastDocument[2]);
+    q.setValue(QStringLiteral("unit"), LastDocument[3]);
+}

@@ -1,0 +1,462 @@
+// The journal's records: filters, numbering, new, copied and deleted inquiries, storing
+// with its retries, duplicate searches, answer paths and attachments.
+
+#include "fixture.h"
+#include "scripteddialogs.h"
+#include "tdb.h"
+#include "yeartables.h"
+
+#include <QSqlQuery>
+#include <thread>
+
+namespace {
+// One inquiry row; the values not given get harmless defaults.
+QString insert(int year, int type, int regId, const QString &extra = {}, const QString &extraValues = {})
+{
+    return QString("INSERT INTO inquiries%1 (inquiry_type, reg_id, reg_date, subject, topic_id, declarant, "
+                   "status_id, due_date%4) VALUES (%2, %3, '%1-02-10', 'Иванов Иван Иванович', 1, 'Иванов', 1, "
+                   "'%1-03-10'%5)")
+        .arg(year).arg(type).arg(regId).arg(extra.isEmpty() ? "" : ", " + extra,
+                                             extraValues.isEmpty() ? "" : ", " + extraValues);
+}
+
+void fill(TQuery &q)
+{
+    q.setValue("subject", "Петров Пётр Петрович");
+    q.setValue("declarant", "Петров");
+    q.setValue("topic_id", 1);
+}
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void numbering_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // "type:reg_id"
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty year, own") << QStringList{} << 1 << 1;
+        QTest::newRow("empty year, shared") << QStringList{} << 3 << 1;
+        QTest::newRow("own ignores others") << QStringList{"1:5", "2:40", "3:7"} << 1 << 6;
+        QTest::newRow("shared group") << QStringList{"1:50", "3:7", "4:9"} << 3 << 10;
+        QTest::newRow("shared group, other member") << QStringList{"1:50", "3:7", "4:9"} << 4 << 10;
+    }
+    void numbering()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, type);
+        QFETCH(int, expected);
+        TAppFolder app;
+        QStringList sql{YearTablesSql(2026)};
+        for (const QString &r : rows)
+            sql << insert(2026, r.section(':', 0, 0).toInt(), r.section(':', 1).toInt());
+        sql << insert(2025, type, 900); // another year never counts
+        sql.insert(0, YearTablesSql(2025).at(0));
+        app.exec(sql);
+        TDB db;
+        QVERIFY(db.zITypes.locate("id", type));
+        QCOMPARE(db.NextRegNumber(), expected);
+    }
+
+    void sharedWithoutGroupCountsTheWholeYear()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 30), insert(2026, 2, 12)});
+        TDB db;
+        db.SharedNumberingTypes.clear();
+        QVERIFY(db.zITypes.locate("id", 3));
+        QCOMPARE(db.NextRegNumber(), 31);
+    }
+
+    void filters()
+    {
+        TAppFolder app;
+        TDB db;
+        db.SetFilter("menu|control = 1");
+        db.SetFilter("sel|result_id < 1");
+        db.SetFilter("menu|control = 1");
+        QCOMPARE(db.Filters.entries, QStringList({"menu|control = 1", "sel|result_id < 1"}));
+        db.SetInquiryType(3);
+        QCOMPARE(db.zInquiry.sqlLine(1), QString("WHERE control = 1 AND result_id < 1 AND inquiry_type = 3"));
+        db.SetFilter("menu|prepaid > 0"); // replaced in place
+        QCOMPARE(db.GetFilterText(), QString("prepaid > 0 AND result_id < 1"));
+        db.SetFilter("menu");
+        QCOMPARE(db.zInquiry.sqlLine(1), QString("WHERE result_id < 1 AND inquiry_type = 3"));
+        db.SetFilter("");
+        QCOMPARE(db.zInquiry.sqlLine(1), QString("WHERE inquiry_type = 3"));
+        QVERIFY(db.Filters.entries.isEmpty());
+        db.SetInquiryType(0);
+        QCOMPARE(db.zInquiry.sqlLine(1), QString(" "));
+        db.SetFilter("param|user_id IS NULL");
+        QCOMPARE(db.zInquiry.sqlLine(1), QString("WHERE user_id IS NULL"));
+        QVERIFY(db.zInquiry.isActive());
+    }
+
+    void inquiryTypeFollowsTheTab()
+    {
+        TAppFolder app;
+        TDB db;
+        int resets = 0;
+        connect(&db.zInquiry, &TQuery::reset, this, [&] { ++resets; });
+        db.SetInquiryType(5);
+        QCOMPARE(Session().DueWarnDays, uint8_t(3));
+        QCOMPARE(Session().DefaultDueDays, uint8_t(15));
+        const int after = resets;
+        db.SetInquiryType(5); // the same type: the journal is not read again
+        QCOMPARE(resets, after);
+        db.SetInquiryType(2);
+        QCOMPARE(db.DefaultTopicId, uint16_t(8));
+        QCOMPARE(Session().DefaultDueDays, uint8_t(30));
+        db.SetInquiryType(0);
+        QCOMPARE(Session().DueWarnDays, uint8_t(5));
+        QCOMPARE(db.DefaultTopicId, uint16_t(0));
+        QCOMPARE(Session().DefaultDueDays, uint8_t(30)); // kept
+        QStringList names, ids, prefixes;
+        db.InquiryTypeList(names, ids, prefixes);
+        QCOMPARE(ids, QStringList({"1", "2", "3", "4", "5"}));
+        QCOMPARE(db.zITypes.asInteger("id"), 1);
+    }
+
+    void newInquiryDefaults()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        TDB db;
+        Session().CurrentUser = {4, "Исполнитель", 2};
+        db.SetInquiryType(2);
+        db.NewInquiry();
+        TQuery &q = db.zInquiry;
+        QCOMPARE(q.state(), TQuery::State::Insert);
+        QCOMPARE(q.asInteger("inquiry_type"), 2);
+        QCOMPARE(q.asInteger("reg_id"), 1);
+        QCOMPARE(q.asString("reg_date"), QString("2026-03-18"));
+        QCOMPARE(q.asString("due_date"), QString("2026-04-17"));
+        QCOMPARE(q.asInteger("topic_id"), 8);
+        QCOMPARE(q.asInteger("user_id"), 4); // level 2 executes his own registrations
+        QCOMPARE(q.asInteger("registar_id"), 4);
+        QVERIFY(q.isNull("count"));
+        q.cancel();
+
+        db.OpenYear(2024); // a past year: 1 January
+        Session().CurrentUser = {1, "Администратор", 4};
+        db.NewInquiry();
+        QCOMPARE(q.asString("reg_date"), QString("2024-01-01"));
+        QCOMPARE(q.asString("due_date"), QString("2024-01-31"));
+        QVERIFY(q.isNull("user_id"));
+        q.cancel();
+    }
+
+    void storingTakesTheNumberNow()
+    {
+        TAppFolder app;
+        TDB db;
+        Session().CurrentUser = {1, "Администратор", 4};
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        fill(db.zInquiry);
+        db.zInquiry.setValue("user_id", 1);
+        db.zInquiry.setValue("source_id", 4);
+        // Another workstation stores number 1 meanwhile.
+        app.exec({insert(2026, 1, 1)});
+        db.zInquiry.post();
+        QCOMPARE(db.zInquiry.state(), TQuery::State::Browse);
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 2);
+        QCOMPARE(db.zInquiry.asInteger("count"), 1);
+        QCOMPARE(db.zInquiry.asInteger("notified"), 1);
+        QCOMPARE(db.LastSourceId, uint8_t(4));
+    }
+
+    void takenNumberIsRenumbered()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), RegNumberIndexSql(2026), insert(2026, 1, 7), insert(2026, 1, 8),
+                  insert(2026, 1, 3, "count", "2"), "UPDATE v_inqtype SET num_editable = 1 WHERE id = 1"});
+        TDB db;
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        fill(db.zInquiry);
+        db.zInquiry.setValue("reg_id", 7); // typed by hand, already taken
+        db.zInquiry.post();
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 9);
+
+        db.NewInquiry(); // a repeated inquiry whose copy number is taken
+        fill(db.zInquiry);
+        db.zInquiry.setValue("reg_id", 3);
+        db.zInquiry.setValue("count", 2);
+        db.zInquiry.post();
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 3);
+        QCOMPARE(db.zInquiry.asInteger("count"), 3);
+    }
+
+    void incurableConstraintIsReported()
+    {
+        TAppFolder app;
+        TDB db;
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        db.zInquiry.setValue("declarant", "Петров");
+        db.zInquiry.setValue("topic_id", 1); // subject left empty: NOT NULL fails
+        bool thrown = false;
+        try {
+            db.zInquiry.post();
+        } catch (const TDbError &e) {
+            thrown = true;
+            QVERIFY(e.isConstraint());
+            QVERIFY(e.message().contains("subject"));
+        }
+        QVERIFY(thrown);
+        QCOMPARE(db.zInquiry.state(), TQuery::State::Insert);
+        QCOMPARE(db.zInquiry.asString("declarant"), QString("Петров"));
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 1); // not moved on by retries
+    }
+
+    void busyDatabase_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("released while retrying") << 200 << true;
+        QTest::newRow("held too long") << 3000 << false;
+    }
+    void busyDatabase()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, stored);
+        TAppFolder app;
+        TDB db;
+        QVERIFY(db.ExecSQL("PRAGMA busy_timeout = 0")); // retries only, no engine wait
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        fill(db.zInquiry);
+        std::atomic<bool> locked = false;
+        std::thread other([&] {
+            TConnection c;
+            c.database = app.file("inquiry.sdb");
+            c.open();
+            c.execDirect("BEGIN IMMEDIATE");
+            locked = true;
+            QThread::msleep(holdMs);
+            c.execDirect("COMMIT");
+        });
+        while (!locked)
+            QThread::msleep(1);
+        bool failed = false;
+        try {
+            db.zInquiry.post();
+        } catch (const TDbError &e) {
+            failed = true;
+            QVERIFY(e.isBusy());
+        }
+        other.join();
+        QCOMPARE(!failed, stored);
+        QCOMPARE(db.zInquiry.state(), stored ? TQuery::State::Browse : TQuery::State::Insert);
+        if (!stored)
+            QCOMPARE(db.PostRetries, uint8_t(10));
+    }
+
+    void copies()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        app.exec({YearTablesSql(2025).at(0), YearTablesSql(2024).at(0),
+                  insert(2025, 1, 44, "out_num, out_date, phone", "'12/3', '2025-01-30', '55-12'"),
+                  YearTablesSql(2026).at(0), insert(2026, 1, 44), insert(2026, 1, 44, "count", "2"),
+                  insert(2026, 1, 10)});
+        TDB db;
+        Session().CurrentUser = {1, "Администратор", 4};
+        QCOMPARE(db.FindDoubles("Иванов Иван Иванович"), 4);
+        db.SetJournalSource(&db.zDoubles);
+        QVERIFY(db.zDoubles.locate("reg_date", "2025-02-10"));
+        db.CopyInquiry(true); // a repeated inquiry of last year's row
+        QCOMPARE(db.srcInquiry, &db.zInquiry);
+        TQuery &q = db.zInquiry;
+        QCOMPARE(q.asInteger("reg_id"), 45); // a new number in this year
+        QCOMPARE(q.asInteger("count"), 3);   // after the copies of number 44 in this year
+        QCOMPARE(q.asString("reg_date"), QString("2026-02-10"));
+        QCOMPARE(q.asString("out_date"), QString("2025-01-30"));
+        QCOMPARE(q.asString("phone"), QString("55-12"));
+        QCOMPARE(q.asInteger("control"), 0);
+        q.cancel();
+
+        QVERIFY(q.locate("reg_id", 10));
+        db.CopyInquiry(true); // same year: same number, next copy
+        QCOMPARE(q.asInteger("reg_id"), 10);
+        QCOMPARE(q.asInteger("count"), 2);
+        QVERIFY(q.isNull("out_date"));
+        q.cancel();
+        QVERIFY(q.locate("reg_id", 10));
+        db.CopyInquiry(false);
+        QCOMPARE(q.asInteger("reg_id"), 45);
+        QCOMPARE(q.asInteger("count"), 1);
+        q.cancel();
+    }
+
+    void copyOfTheTwentyNinthOfFebruary()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        // The source row lies in a leap year (shown through the duplicates list).
+        app.exec({YearTablesSql(2024).at(0), YearTablesSql(2025).at(0), insert(2024, 1, 1),
+                  "UPDATE inquiries2024 SET reg_date = '2024-02-29'"});
+        TDB db;
+        QCOMPARE(db.FindDoubles("Иванов Иван Иванович"), 1);
+        db.SetJournalSource(&db.zDoubles);
+        db.CopyInquiry(false);
+        QCOMPARE(db.zInquiry.asString("reg_date"), QString("2026-02-28"));
+        QCOMPARE(db.zInquiry.asString("due_date"), QString("2026-03-15")); // + the start due days (15)
+        db.zInquiry.cancel();
+    }
+
+    void locateSortsFirst()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 120), insert(2026, 1, 12), insert(2026, 1, 3)});
+        TDB db;
+        QVERIFY(db.LocateInquiry("reg_id", "12"));
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 12);
+        QCOMPARE(db.zInquiry.sortField(), QString("reg_id"));
+        QVERIFY(!db.LocateInquiry("reg_id", "7"));
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 12);
+        QVERIFY(db.LocateInquiry("subject", "иванов"));
+    }
+
+    void duplicateSearches()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2025).at(0), YearTablesSql(2024).at(0), YearTablesSql(2026).at(0),
+                  insert(2025, 1, 1, "out_num, out_date", "'7/\"1\"', '2025-01-05'"),
+                  insert(2026, 1, 2, "out_num, out_date, declarant", "'7/\"1\"', '2026-01-05', 'Суд'"),
+                  "UPDATE inquiries2026 SET declarant = 'Суд' WHERE reg_id = 2",
+                  "UPDATE inquiries2024 SET subject = 'x'",
+                  "INSERT INTO inquiries2024 (reg_id, reg_date, subject, topic_id, declarant, status_id, due_date) "
+                  "VALUES (1, '2024-05-05', 'О''Нил \"Джон\"', 1, 'd', 1, '2024-06-01')"});
+        TDB db;
+        QCOMPARE(db.FindByOutNumber("7/\"1\"", QDate(2025, 1, 5)), QString("0")); // only last year has it
+        QCOMPARE(db.FindByOutNumber("7/\"1\"", QDate(2026, 1, 5)), QString("2 от 10.02.2026 (Суд)"));
+        QCOMPARE(db.FindDoubles("О'Нил \"Джон\""), 1);
+        QCOMPARE(db.FindDoubles("Иванов Иван Иванович"), 2);
+        QCOMPARE(db.FindDoubles("x' OR '1'='1"), 0);
+        QVERIFY(db.zDoubles.sql().at(1).contains("subject"));
+    }
+
+    void deletingRemovesOnlyItsAnswer()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 57, "result_id, count", "1, 2"),
+                  insert(2026, 1, 57, "result_id", "1"), insert(2026, 1, 58)});
+        TDB db;
+        QVERIFY(db.zInquiry.locate("count", 2));
+        const QString answer = db.AnswerFilePath(false);
+        QVERIFY(answer.endsWith("Ответы/2026/Социально-правовой/57_2.rtf"));
+        QVERIFY(db.AnswerFilePath(true).endsWith("/57_2_a.rtf"));
+        QVERIFY(db.zInquiry.locate("id", 2)); // number 57 without a copy number
+        const QString other = db.AnswerFilePath(false);
+        for (const QString &f : {answer, other}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(db.zInquiry.locate("count", 2));
+        const qint64 id = db.zInquiry.asInteger("id");
+        db.zInquiry.first();
+        db.DeleteInquiry(id);
+        QVERIFY(!QFile::exists(answer));
+        QVERIFY(QFile::exists(other));
+        QCOMPARE(db.zInquiry.recordCount(), 2);
+        db.DeleteInquiry(9999); // not in the journal: nothing happens
+        QCOMPARE(db.zInquiry.recordCount(), 2);
+    }
+
+    void answerPathsStayInTheirFolder()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 5),
+                  "UPDATE v_inqtype SET name = '../../etc/Тип: \"A\"' WHERE id = 1"});
+        TDB db;
+        db.zInquiry.first();
+        const QString path = db.AnswerFilePath(false);
+        QVERIFY2(path.startsWith(app.file("Ответы/2026/")), qPrintable(path));
+        QCOMPARE(path.count('/') - app.file("Ответы/2026/").count('/'), 1);
+        QVERIFY(path.endsWith("/5.rtf"));
+    }
+
+    void attachments()
+    {
+        TAppFolder app;
+        app.exec(YearTablesSql(2026) << insert(2026, 1, 1));
+        QFile src(app.file("Заявление.docx"));
+        QVERIFY(src.open(QIODevice::WriteOnly));
+        src.write("scan");
+        src.close();
+        TDB db;
+        db.zInquiry.first();
+        QVERIFY(!QDir(app.file("Ответы/2026/Файлы")).exists());
+        db.AttachFile(app.file("Заявление.docx"));
+        db.AttachFile(app.file("Заявление.docx"));
+        QCOMPARE(db.zFiles.recordCount(), 2);
+        const qint64 second = db.zFiles.asInteger("id");
+        QCOMPARE(db.zFiles.asString("description"), QString("Заявление"));
+        QCOMPARE(db.zFiles.asString("filename"), QString("Заявление.docx"));
+        QCOMPARE(db.zFiles.asInteger("inquiry_id"), db.zInquiry.asInteger("id"));
+        const QString stored = db.AttachmentPath();
+        QCOMPARE(stored, app.file(QString("Ответы/2026/Файлы/%1_Заявление.docx").arg(second)));
+        QVERIFY(QFile::exists(stored));
+        QVERIFY(QFile::exists(app.file(QString("Ответы/2026/Файлы/%1_Заявление.docx").arg(second - 1))));
+
+        db.SaveAttachmentAs(app.file("copy.docx"));
+        QVERIFY(QFile::exists(app.file("copy.docx")));
+        db.DeleteAttachment(99999); // not among them: nothing happens
+        QCOMPARE(db.zFiles.recordCount(), 2);
+        db.DeleteAttachment(second);
+        QVERIFY(!QFile::exists(stored));
+        QCOMPARE(db.zFiles.recordCount(), 1);
+    }
+
+    void documentRowsRepeatTheLastOne()
+    {
+        TAppFolder app;
+        app.exec(YearTablesSql(2026) << insert(2026, 1, 1));
+        TDB db;
+        db.zInquiry.first();
+        db.zDocs.open();
+        db.zDocs.append();
+        QVERIFY(db.zDocs.isNull("fund_num")); // the first row starts empty
+        db.zDocs.setValue("fund_num", "Р-12");
+        db.zDocs.setValue("opis", "1");
+        db.zDocs.post();
+        QCOMPARE(db.LastDocument[0], QString("Р-12"));
+        db.zDocs.append();
+        QCOMPARE(db.zDocs.asString("fund_num"), QString("Р-12"));
+        QCOMPARE(db.zDocs.asString("opis"), QString("1"));
+        QCOMPARE(db.zDocs.asInteger("inquiry_id"), db.zInquiry.asInteger("id"));
+        db.zDocs.cancel();
+    }
+
+    void userCountersCountTheOpenYear()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), YearTablesSql(2025).at(0),
+                  insert(2026, 1, 1, "user_id, notified", "3, 0"), insert(2026, 1, 2, "user_id, notified", "3, 1"),
+                  insert(2026, 1, 3, "user_id, result_id", "3, 1"), insert(2025, 1, 1, "user_id", "3")});
+        TDB db;
+        Session().CurrentUser = {3, "Петров", 1};
+        TDB::Counters c = db.UserCounters();
+        QCOMPARE(c.newInquiries, 2);
+        QCOMPARE(c.onExecution, 2);
+        Session().CurrentUser = {9, "Никто", 1};
+        c = db.UserCounters();
+        QCOMPARE(c.newInquiries, 0);
+        QCOMPARE(c.onExecution, 0);
+    }
+
+    void closingStoresAPendingRow()
+    {
+        TAppFolder app;
+        TDB db;
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        fill(db.zInquiry);
+        db.OpenYear(2025); // the journal closes: the new row is stored first
+        db.OpenYear(2026);
+        QCOMPARE(db.zInquiry.recordCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
