@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSpinBox>
@@ -40,6 +41,30 @@ const QStringList kParamNames = {
     QStringLiteral("Исполнитель"),   QStringLiteral("Тема запроса"), QStringLiteral("Вид поступления"),
     QStringLiteral("Статус заявителя"), QStringLiteral("Результат"), QStringLiteral("Выдано"),
     QStringLiteral("Зарегистрировал")};
+
+// The picture of the new-inquiry button: a sheet with a folded corner and a plus.
+QIcon NewInquiryIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF sheet({QPointF(12, 4), QPointF(42, 4), QPointF(54, 16), QPointF(54, 60), QPointF(12, 60)});
+    p.setPen(QPen(QColor(70, 90, 120), 2.5));
+    p.setBrush(QColor(250, 250, 245));
+    p.drawPolygon(sheet);
+    p.drawPolyline(QPolygonF({QPointF(42, 4), QPointF(42, 16), QPointF(54, 16)}));
+    p.setPen(QPen(QColor(150, 160, 175), 2));
+    for (int y = 24; y <= 36; y += 6)
+        p.drawLine(QPointF(19, y), QPointF(46, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 150, 60));
+    p.drawEllipse(QPointF(46, 48), 13, 13);
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(46, 41), QPointF(46, 55));
+    p.drawLine(QPointF(39, 48), QPointF(53, 48));
+    return QIcon(pm);
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -140,11 +165,12 @@ void TMainForm::buildTopPanel(QWidget *parent)
     btnNew = new QToolButton(panel);
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnNew->setFixedSize(42, 42);
-    btnNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    btnNew->setIconSize(QSize(28, 28));
-    btnNew->setToolTip(QStringLiteral("Новое обращение"));
+    actNew->setIcon(NewInquiryIcon());
+    actNew->setToolTip(QStringLiteral("Новое обращение"));
     btnNew->setDefaultAction(actNew);
+    btnNew->setIconSize(QSize(32, 32));
     btnNew->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnNew->setAutoRaise(false);
     row->addWidget(btnNew);
 
     auto *search = new QGroupBox(QStringLiteral("Поиск"), panel);
@@ -249,13 +275,14 @@ void TMainForm::buildJournal(QWidget *parent)
     right->addRow(QStringLiteral("Тема запроса"), readOnlyEdit(edDetTopic));
     auto *lower = new QHBoxLayout;
     lower->addWidget(readOnlyEdit(edDetSource), 1);
+    lower->addSpacing(6);
     lower->addWidget(new QLabel(QStringLiteral("Предоплата"), gbDetails));
     lower->addWidget(readOnlyEdit(edDetPrepaid));
-    edDetPrepaid->setMaximumWidth(80);
+    edDetPrepaid->setFixedWidth(70);
     right->addRow(QStringLiteral("Вид поступления"), lower);
     right->setVerticalSpacing(1);
-    grid->addLayout(left, 1);
-    grid->addLayout(right, 1);
+    grid->addLayout(left, 5);
+    grid->addLayout(right, 6);
     col->addWidget(gbDetails);
 
     static_cast<QVBoxLayout *>(parent->layout())->addWidget(tabs, 1);
@@ -388,6 +415,8 @@ void TMainForm::updateDetails()
     };
     edDetTopic->setText(lookup(m_db->zTopics, "topic_id", "topic_name"));
     edDetSource->setText(lookup(m_db->zSource, "source_id", "source_name"));
+    for (QLineEdit *e : {edDetAddress, edDetPhone, edDetPrepaid, edDetTopic, edDetSource})
+        e->setCursorPosition(0); // show the beginning of a long text
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -232,7 +232,8 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
             return QVariant();
         if (!column.lookup.isEmpty()) {
             const auto it = column.lookup.constFind(v.toString());
-            return it != column.lookup.cend() ? QVariant(it.value()) : v;
+            // A key the lookup does not know shows nothing, like an empty lookup field.
+            return it != column.lookup.cend() ? QVariant(it.value()) : QVariant();
         }
         return column.isDate ? IsoDateForDisplay(v) : v;
     }

@@ -23,7 +23,7 @@ public:
         QString field;
         QString title;                   // the field name when empty
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        QHash<QString, QString> lookup;  // value text (an id) -> shown text
+        QHash<QString, QString> lookup;  // value text (an id) -> shown text; unknown ids show empty
         bool visible = true;             // applied to views by BindViewToQuery
         bool isDate = false;             // ISO date texts are shown as dd.MM.yyyy
     };
