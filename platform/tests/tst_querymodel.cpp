@@ -181,10 +181,10 @@ private slots:
         QCOMPARE(Qt::Alignment(model.index(0, 0).data(Qt::TextAlignmentRole).toInt()),
                  Qt::AlignRight | Qt::AlignVCenter);
 
-        // Lookup texts for ids; an unknown id shows as itself; NULL shows nothing.
+        // Lookup texts for ids; an unknown id and NULL show nothing.
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Письмо"));
         QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("Звонок"));
-        QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("9"));
+        QCOMPARE(model.index(2, 1).data().toString(), QString());
         QVERIFY(!model.index(3, 1).data().isValid());
         QCOMPARE(model.index(0, 1).data(Qt::EditRole).toInt(), 1);
 
