@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include <QDate>
+#include <vector>
 
 namespace {
 // Column order, titles and widths of the journal grid. The title of column 1 holds a
@@ -48,4 +49,46 @@ TJournalRowLook JournalRowLook(const TQuery &journal, int row, int today, int du
     else if (daysLeft < dueWarnDays)
         look.background = JournalColors::DueSoon;
     return look;
+}
+
+QVector<int> FitColumnWidths(const QVector<int> &widths, const QVector<int> &mins, const QVector<int> &maxs,
+                             int available)
+{
+    const int n = int(widths.size());
+    std::vector<double> result(widths.cbegin(), widths.cend());
+    std::vector<char> fixed(result.size(), 0);
+    // Each pass scales the free columns to the width left over by the fixed ones; a column
+    // that crosses a bound is pinned there and the pass repeats.
+    for (int pass = 0; pass <= n; ++pass) {
+        double fixedSum = 0, freeSum = 0;
+        for (int i = 0; i < n; ++i)
+            (fixed[size_t(i)] ? fixedSum : freeSum) += fixed[size_t(i)] ? result[size_t(i)] : widths.at(i);
+        if (freeSum <= 0)
+            break;
+        const double factor = qMax(0.0, (available - fixedSum) / freeSum);
+        bool pinned = false;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[size_t(i)])
+                continue;
+            const double w = widths.at(i) * factor;
+            if (w < mins.at(i)) {
+                result[size_t(i)] = mins.at(i);
+                fixed[size_t(i)] = 1;
+                pinned = true;
+            } else if (maxs.at(i) > 0 && w > maxs.at(i)) {
+                result[size_t(i)] = maxs.at(i);
+                fixed[size_t(i)] = 1;
+                pinned = true;
+            } else {
+                result[size_t(i)] = w;
+            }
+        }
+        if (!pinned)
+            break;
+    }
+    QVector<int> out;
+    out.reserve(n);
+    for (double w : result)
+        out.append(int(w));
+    return out;
 }

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVector>
 #include <optional>
 
 class TQuery;
@@ -43,3 +44,8 @@ struct TJournalColumnInfo {
     bool sortable;
 };
 const TJournalColumnInfo &JournalColumnInfo(int column);
+
+// Column widths that fill the available width: the design widths scaled alike, each kept
+// within its bounds (max 0 = none), the rest shared among the columns still free to move.
+QVector<int> FitColumnWidths(const QVector<int> &widths, const QVector<int> &mins, const QVector<int> &maxs,
+                             int available);

@@ -1,30 +1,34 @@
 #include "mainform.h"
 
 #include "fieldbinding.h"
+#include "finddialog.h"
 #include "inifile.h"
 #include "journalmodel.h"
 #include "querymodel.h"
 #include "tdb.h"
+#include "yearedit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -32,15 +36,18 @@
 
 namespace {
 const QString kCommon = QStringLiteral("COMMON");
+
+// The search options in combo order; the third one's text follows the open tab.
 const QStringList kSearchOptions = {
-    QStringLiteral("по Заявителю"),     QStringLiteral("по Рег. №"),
+    QStringLiteral("по Заявителю"),      QStringLiteral("по Рег. №"),
     QStringLiteral("по ФИО/Содержанию"), QStringLiteral("по Исх. №"),
-    QStringLiteral("по Примечанию"),    QStringLiteral("по Адресу"),
+    QStringLiteral("по Примечанию"),     QStringLiteral("по Адресу"),
     QStringLiteral("по Коду Организации"), QStringLiteral("по всем полям")};
-const QStringList kParamNames = {
-    QStringLiteral("Исполнитель"),   QStringLiteral("Тема запроса"), QStringLiteral("Вид поступления"),
-    QStringLiteral("Статус заявителя"), QStringLiteral("Результат"), QStringLiteral("Выдано"),
-    QStringLiteral("Зарегистрировал")};
+
+// Title of grid column 3 and text of the third search option by base type 0..4.
+const char *const kColumn3Titles[] = {"ФИО/Содержание", "ФИО", "Содержание", "Содержание", "ФИО"};
+const char *const kSubjectOptions[] = {"по ФИО/Содержанию", "по ФИО", "по Содержанию", "по Содержанию",
+                                       "по ФИО"};
 
 // The picture of the new-inquiry button: a sheet with a folded corner and a plus.
 QIcon NewInquiryIcon()
@@ -73,8 +80,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ProductName());
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
     resize(800, 581);
     setMinimumSize(740, 550);
+    if (const QScreen *screen = QApplication::primaryScreen()) {
+        // Designed at 96 pixels per inch: scale with the screen.
+        const qreal scale = screen->logicalDotsPerInch() / 96.0;
+        if (scale > 1.01)
+            resize(int(800 * scale), int(581 * scale));
+    }
 
     buildMenus();
     auto *central = new QWidget(this);
@@ -82,8 +98,18 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     buildTopPanel(central);
-    buildJournal(central);
+    auto *body = new QHBoxLayout;
+    body->setSpacing(2);
+    layout->addLayout(body, 1);
+    buildSelectPanel(central);
+    body->addWidget(pSelect);
+    auto *journal = new QWidget(central);
+    journal->setLayout(new QVBoxLayout);
+    journal->layout()->setContentsMargins(0, 0, 0, 0);
+    buildJournal(journal);
+    body->addWidget(journal, 1);
     setCentralWidget(central);
+    buildGridMenu();
     buildStatusBar();
 
     if (const QScreen *screen = QApplication::primaryScreen())
@@ -97,8 +123,14 @@ QAction *TMainForm::addAction(QMenu *menu, const QString &text, const QKeySequen
     QAction *a = menu->addAction(text);
     if (!key.isEmpty())
         a->setShortcut(key);
-    a->setEnabled(false); // enabled once the command is wired
+    a->setEnabled(false); // until its command is wired
     return a;
+}
+
+void TMainForm::wire(QAction *action)
+{
+    m_wired.insert(action);
+    action->setEnabled(true);
 }
 
 void TMainForm::buildMenus()
@@ -106,10 +138,10 @@ void TMainForm::buildMenus()
     QMenu *journal = menuBar()->addMenu(QStringLiteral("Журнал"));
     actNew = addAction(journal, QStringLiteral("Новое обращение ..."), QKeySequence(Qt::Key_Insert));
     actSelect = addAction(journal, QStringLiteral("Выборка ..."));
+    actSelect->setCheckable(true);
     actDetails = addAction(journal, QStringLiteral("Подробнее"));
     actDetails->setCheckable(true);
     actDetails->setChecked(true);
-    actDetails->setEnabled(true);
     actPrint = addAction(journal, QStringLiteral("Печать журнала"), QKeySequence(Qt::CTRL | Qt::Key_P));
     actExport = addAction(journal, QStringLiteral("Экспорт ..."));
     journal->addSeparator();
@@ -119,26 +151,46 @@ void TMainForm::buildMenus()
     journal->addSeparator();
     actBackup = addAction(journal, QStringLiteral("Резервная копия ..."));
     actExit = addAction(journal, QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    actExit->setEnabled(true);
+    wire(actExit);
+    wire(actDetails);
     connect(actExit, &QAction::triggered, this, &QWidget::close);
+    connect(actSelect, &QAction::triggered, this, &TMainForm::actSelectExecute);
+    connect(actDetails, &QAction::triggered, this, [this](bool on) {
+        chbDetails->setChecked(on);
+        setDetailsShown(on);
+    });
 
+    // «Запросы»: one radio group; every item sets the journal's menu condition.
     mnuQueries = menuBar()->addMenu(QStringLiteral("Запросы"));
-    for (const QString &text : {QStringLiteral("На контроле"), QStringLiteral("Неисполненные"),
-                                QStringLiteral("Подходит срок исполнения")})
-        addAction(mnuQueries, text);
+    agQueries = new QActionGroup(this);
+    agQueries->setExclusive(true);
+    const auto item = [this](QMenu *menu, const QString &text, TMenuFilter filter) {
+        QAction *a = addAction(menu, text);
+        a->setCheckable(true);
+        agQueries->addAction(a);
+        queryActions.insert(filter, a);
+        connect(a, &QAction::triggered, this, [this, filter] { actQueryExecute(filter); });
+    };
+    item(mnuQueries, QStringLiteral("На контроле"), TMenuFilter::Control);
+    item(mnuQueries, QStringLiteral("Неисполненные"), TMenuFilter::Unexecuted);
+    item(mnuQueries, QStringLiteral("Подходит срок исполнения"), TMenuFilter::DueSoon);
     QMenu *due = mnuQueries->addMenu(QStringLiteral("Срок исполнения истекает ..."));
-    for (const QString &text : {QStringLiteral("сегодня"), QStringLiteral("завтра"), QStringLiteral("через 2-3 дня"),
-                                QStringLiteral("через 3-5 дней"), QStringLiteral("на этой неделе")})
-        addAction(due, text);
-    addAction(mnuQueries, QStringLiteral("Просроченные"));
+    item(due, QStringLiteral("сегодня"), TMenuFilter::DueToday);
+    item(due, QStringLiteral("завтра"), TMenuFilter::DueTomorrow);
+    item(due, QStringLiteral("через 2-3 дня"), TMenuFilter::DueIn2to3);
+    item(due, QStringLiteral("через 3-5 дней"), TMenuFilter::DueIn3to5);
+    item(due, QStringLiteral("на этой неделе"), TMenuFilter::DueThisWeek);
+    item(mnuQueries, QStringLiteral("Просроченные"), TMenuFilter::Overdue);
     QMenu *inTime = mnuQueries->addMenu(QStringLiteral("Исполненные в срок ..."));
-    for (const QString &text : {QStringLiteral("до 5-ти дней"), QStringLiteral("до 20-ти дней"),
-                                QStringLiteral("до 30 дней"), QStringLiteral("свыше 30 дней"),
-                                QStringLiteral("свыше 45 дней")})
-        addAction(inTime, text);
-    for (const QString &text : {QStringLiteral("С предоплатой"), QStringLiteral("Платные"),
-                                QStringLiteral("По гос. части"), QStringLiteral("Все")})
-        addAction(mnuQueries, text);
+    item(inTime, QStringLiteral("до 5-ти дней"), TMenuFilter::ExecutedIn5);
+    item(inTime, QStringLiteral("до 20-ти дней"), TMenuFilter::ExecutedIn20);
+    item(inTime, QStringLiteral("до 30 дней"), TMenuFilter::ExecutedIn30);
+    item(inTime, QStringLiteral("свыше 30 дней"), TMenuFilter::ExecutedOver30);
+    item(inTime, QStringLiteral("свыше 45 дней"), TMenuFilter::ExecutedOver45);
+    item(mnuQueries, QStringLiteral("С предоплатой"), TMenuFilter::Prepaid);
+    item(mnuQueries, QStringLiteral("Платные"), TMenuFilter::Paid);
+    item(mnuQueries, QStringLiteral("По гос. части"), TMenuFilter::StatePart);
+    item(mnuQueries, QStringLiteral("Все"), TMenuFilter::All);
 
     QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчёты"));
     actReportText = addAction(reports, QStringLiteral("Текстовые ..."));
@@ -153,6 +205,50 @@ void TMainForm::buildMenus()
     QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
     actHelp = addAction(help, QStringLiteral("Помощь"), QKeySequence(Qt::Key_F1));
     actAbout = addAction(help, QStringLiteral("О программе"));
+}
+
+void TMainForm::buildGridMenu()
+{
+    pmGridMenu = new QMenu(this);
+    pmGridMenu->setObjectName(QStringLiteral("pmGridMenu"));
+    const auto gridAction = [this](const QString &text, const QKeySequence &key = {}) {
+        QAction *a = addAction(pmGridMenu, text, key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        MainGrid->addAction(a);
+        return a;
+    };
+    miInqForm = gridAction(QStringLiteral("Карточка"), QKeySequence(Qt::Key_Return));
+    pmGridMenu->setDefaultAction(miInqForm);
+    miShowAnswer = gridAction(QStringLiteral("Показать ответ"), QKeySequence(Qt::Key_F3));
+    miCopyFile = gridAction(QStringLiteral("Скопировать ответ"));
+    miVipNet = gridAction(QStringLiteral("Отправить ответ через ViPNet"));
+    pmGridMenu->addSeparator();
+    miDoubleInquiry = gridAction(QStringLiteral("Создать дубль-запрос"));
+    miInqCopy = gridAction(QStringLiteral("Создать копию запроса"));
+    miReturnToReg = gridAction(QStringLiteral("Вернуться к регистрации"));
+    miReturnToReg->setVisible(false);
+    pmGridMenu->addSeparator();
+    miFull = gridAction(QStringLiteral("Показать полный список"));
+    miInqDel = gridAction(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete));
+    miRefresh = gridAction(QStringLiteral("Обновить список"), QKeySequence(Qt::Key_F5));
+    connect(miFull, &QAction::triggered, this, &TMainForm::miFullClick);
+    connect(miRefresh, &QAction::triggered, this, &TMainForm::miRefreshClick);
+
+    actFind = new QAction(QStringLiteral("Найти ..."), MainGrid);
+    actFind->setShortcut(QKeySequence::Find);
+    actFind->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    MainGrid->addAction(actFind);
+    connect(actFind, &QAction::triggered, this, &TMainForm::showFindDialog);
+
+    MainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MainGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The answer commands are offered for rows that have a result.
+        const bool hasResult = m_db && !m_db->srcInquiry->isEmpty() &&
+                               m_db->srcInquiry->asInteger(QStringLiteral("result_id")) > 0;
+        for (QAction *a : {miShowAnswer, miCopyFile, miVipNet})
+            a->setVisible(hasResult);
+        pmGridMenu->popup(MainGrid->viewport()->mapToGlobal(pos));
+    });
 }
 
 void TMainForm::buildTopPanel(QWidget *parent)
@@ -170,122 +266,179 @@ void TMainForm::buildTopPanel(QWidget *parent)
     btnNew->setDefaultAction(actNew);
     btnNew->setIconSize(QSize(32, 32));
     btnNew->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    btnNew->setAutoRaise(false);
     row->addWidget(btnNew);
 
     auto *search = new QGroupBox(QStringLiteral("Поиск"), panel);
     auto *searchRow = new QHBoxLayout(search);
+    searchRow->setContentsMargins(6, 2, 6, 4);
     cbSearchOption = new QComboBox(search);
     cbSearchOption->setObjectName(QStringLiteral("cbSearchOption"));
     cbSearchOption->addItems(kSearchOptions);
     cbSearchOption->setCurrentIndex(2);
+    cbSearchOption->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edSearch = new QLineEdit(search);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setMinimumWidth(150);
+    edSearch->setMinimumWidth(120);
+    edSearch->setClearButtonEnabled(true);
+    edSearch->installEventFilter(this);
     searchRow->addWidget(cbSearchOption);
     searchRow->addWidget(edSearch, 1);
     row->addWidget(search, 1);
+    connect(edSearch, &QLineEdit::textChanged, this, &TMainForm::edSearchChange);
 
     auto *filter = new QGroupBox(QStringLiteral("Отбор"), panel);
     auto *filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(6, 2, 6, 4);
     cbParam = new QComboBox(filter);
     cbParam->setObjectName(QStringLiteral("cbParam"));
-    cbParam->addItems(kParamNames);
+    for (int kind = 0; kind < 7; ++kind)
+        cbParam->addItem(kind == 4 ? QStringLiteral("Результат") : TDB::LookupCaption(kind));
     cbParamValue = new QComboBox(filter);
     cbParamValue->setObjectName(QStringLiteral("cbParamValue"));
-    cbParamValue->addItem(QStringLiteral("Все"));
-    cbParamValue->setMinimumWidth(120);
-    edYear = new QSpinBox(filter);
+    cbParamValue->setMinimumWidth(130);
+    cbParamValue->setMaxVisibleItems(20);
+    edYear = new TYearEdit(filter);
     edYear->setObjectName(QStringLiteral("edYear"));
-    edYear->setRange(2005, 2100);
-    edYear->setGroupSeparatorShown(false);
+    edYear->changing = [this](int year) { return edYearChanging(year); };
     filterRow->addWidget(cbParam);
     filterRow->addWidget(cbParamValue, 1);
     filterRow->addWidget(edYear);
     row->addWidget(filter, 1);
+    connect(cbParam, &QComboBox::activated, this, &TMainForm::cbParamChange);
+    connect(cbParamValue, &QComboBox::activated, this, &TMainForm::cbParamValueChange);
 
     chbDetails = new QCheckBox(QStringLiteral("Подробнее"), panel);
     chbDetails->setObjectName(QStringLiteral("chbDetails"));
     chbDetails->setChecked(true);
     row->addWidget(chbDetails);
-
-    // Search and the parameter filter are wired with the journal's search commands.
-    for (QWidget *w : {static_cast<QWidget *>(search), static_cast<QWidget *>(cbParam),
-                       static_cast<QWidget *>(cbParamValue)})
-        w->setEnabled(false);
-    edYear->setEnabled(false);
-
-    connect(chbDetails, &QCheckBox::toggled, this, [this](bool on) {
+    connect(chbDetails, &QCheckBox::clicked, this, [this](bool on) {
         actDetails->setChecked(on);
-        setDetailsShown(on);
-    });
-    connect(actDetails, &QAction::triggered, this, [this](bool on) {
-        chbDetails->setChecked(on);
         setDetailsShown(on);
     });
     static_cast<QVBoxLayout *>(parent->layout())->addWidget(panel);
 }
 
+void TMainForm::buildSelectPanel(QWidget *parent)
+{
+    pSelect = new QWidget(parent);
+    pSelect->setObjectName(QStringLiteral("pSelect"));
+    pSelect->setFixedWidth(210);
+    auto *col = new QVBoxLayout(pSelect);
+    col->setContentsMargins(2, 2, 2, 2);
+    col->addWidget(new QLabel(QStringLiteral("за период с"), pSelect));
+    cbPeriod = new QComboBox(pSelect);
+    cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
+    cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
+    col->addWidget(cbPeriod);
+    const auto dateEdit = [this](const char *name) {
+        auto *d = new QDateEdit(pSelect);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
+        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        return d;
+    };
+    dtSelFrom = dateEdit("dtSelFrom");
+    dtSelTo = dateEdit("dtSelTo");
+    col->addWidget(dtSelFrom);
+    col->addWidget(new QLabel(QStringLiteral("по"), pSelect));
+    col->addWidget(dtSelTo);
+    col->addWidget(new QLabel(QStringLiteral("Выберите параметр отбора"), pSelect));
+    cbSelParam = new QComboBox(pSelect);
+    cbSelParam->setObjectName(QStringLiteral("cbSelParam"));
+    for (int kind = 0; kind < 7; ++kind)
+        cbSelParam->addItem(TDB::LookupCaption(kind));
+    col->addWidget(cbSelParam);
+    col->addWidget(new QLabel(QStringLiteral("Отметьте  нужные значения"), pSelect));
+    lbSelValues = new QListWidget(pSelect);
+    lbSelValues->setObjectName(QStringLiteral("lbSelValues"));
+    col->addWidget(lbSelValues, 1);
+    auto *buttons = new QHBoxLayout;
+    btnSelApply = new QPushButton(QStringLiteral("Отобрать"), pSelect);
+    btnSelApply->setObjectName(QStringLiteral("btnSelApply"));
+    btnSelClose = new QPushButton(QStringLiteral("Закрыть"), pSelect);
+    btnSelClose->setObjectName(QStringLiteral("btnSelClose"));
+    buttons->addWidget(btnSelApply);
+    buttons->addWidget(btnSelClose);
+    col->addLayout(buttons);
+    connect(cbPeriod, &QComboBox::activated, this, &TMainForm::cbPeriodChange);
+    connect(cbSelParam, &QComboBox::activated, this, &TMainForm::cbSelParamChange);
+    connect(btnSelApply, &QPushButton::clicked, this, &TMainForm::btnSelApplyClick);
+    connect(btnSelClose, &QPushButton::clicked, this, &TMainForm::btnSelCloseClick);
+    resetSelectPanel();
+    pSelect->hide();
+}
+
 void TMainForm::buildJournal(QWidget *parent)
 {
-    auto *tabs = new QWidget(parent);
-    tabs->setObjectName(QStringLiteral("pJournal"));
-    auto *col = new QVBoxLayout(tabs);
+    tcInqTabsPage = new QWidget(parent);
+    tcInqTabsPage->setObjectName(QStringLiteral("tcInqTabsPage"));
+    auto *col = new QVBoxLayout(tcInqTabsPage);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    tcInqTabs = new QTabBar(tabs);
+    tcInqTabs = new QTabBar(tcInqTabsPage);
     tcInqTabs->setObjectName(QStringLiteral("tcInqTabs"));
     tcInqTabs->setExpanding(false);
     tcInqTabs->setDrawBase(true);
+    tcInqTabs->setAttribute(Qt::WA_Hover); // hot tracking
     tcInqTabs->addTab(QStringLiteral("Все"));
     col->addWidget(tcInqTabs);
 
-    MainGrid = new QTableView(tabs);
+    MainGrid = new QTableView(tcInqTabsPage);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
     MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MainGrid->setTextElideMode(Qt::ElideRight);
     MainGrid->setWordWrap(false);
-    MainGrid->setAlternatingRowColors(false);
+    MainGrid->setFrameShape(QFrame::NoFrame);
     MainGrid->verticalHeader()->setVisible(false);
-    MainGrid->verticalHeader()->setDefaultSectionSize(MainGrid->fontMetrics().height() + 6);
-    MainGrid->horizontalHeader()->setSectionsMovable(true);
-    MainGrid->horizontalHeader()->setHighlightSections(false);
-    MainGrid->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView *header = MainGrid->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    QFont titleFont(QStringLiteral("Tahoma"));
+    titleFont.setPointSize(8);
+    header->setFont(titleFont);
+    connect(header, &QHeaderView::sectionClicked, this, &TMainForm::MainGridTitleClick);
     col->addWidget(MainGrid, 1);
 
-    gbDetails = new QGroupBox(QStringLiteral("Подробнее"), tabs);
+    gbDetails = new QGroupBox(QStringLiteral("Подробнее"), tcInqTabsPage);
     gbDetails->setObjectName(QStringLiteral("gbDetails"));
     gbDetails->setFixedHeight(122);
     auto *grid = new QHBoxLayout(gbDetails);
+    grid->setContentsMargins(6, 2, 6, 4);
     edDetContent = new QPlainTextEdit(gbDetails);
-    edDetContent->setReadOnly(true);
+    edDetContent->setObjectName(QStringLiteral("edDetContent"));
+    edDetContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto *left = new QFormLayout;
     left->addRow(QStringLiteral("Содержание"), edDetContent);
     auto *right = new QFormLayout;
-    const auto readOnlyEdit = [this](QLineEdit *&edit) {
+    right->setVerticalSpacing(1);
+    const auto lineEdit = [this](QLineEdit *&edit, const char *name) {
         edit = new QLineEdit(gbDetails);
-        edit->setReadOnly(true);
+        edit->setObjectName(QString::fromLatin1(name));
         return edit;
     };
-    right->addRow(QStringLiteral("Адрес"), readOnlyEdit(edDetAddress));
-    right->addRow(QStringLiteral("Телефон"), readOnlyEdit(edDetPhone));
-    right->addRow(QStringLiteral("Тема запроса"), readOnlyEdit(edDetTopic));
+    right->addRow(QStringLiteral("Адрес"), lineEdit(edDetAddress, "edDetAddress"));
+    right->addRow(QStringLiteral("Телефон"), lineEdit(edDetPhone, "edDetPhone"));
+    right->addRow(QStringLiteral("Тема запроса"), lineEdit(edDetTopic, "edDetTopic"));
     auto *lower = new QHBoxLayout;
-    lower->addWidget(readOnlyEdit(edDetSource), 1);
+    lower->addWidget(lineEdit(edDetSource, "edDetSource"), 1);
     lower->addSpacing(6);
     lower->addWidget(new QLabel(QStringLiteral("Предоплата"), gbDetails));
-    lower->addWidget(readOnlyEdit(edDetPrepaid));
+    lower->addWidget(lineEdit(edDetPrepaid, "edDetPrepaid"));
     edDetPrepaid->setFixedWidth(70);
     right->addRow(QStringLiteral("Вид поступления"), lower);
-    right->setVerticalSpacing(1);
     grid->addLayout(left, 5);
     grid->addLayout(right, 6);
     col->addWidget(gbDetails);
 
-    static_cast<QVBoxLayout *>(parent->layout())->addWidget(tabs, 1);
+    parent->layout()->addWidget(tcInqTabsPage);
+    connect(tcInqTabs, &QTabBar::currentChanged, this, &TMainForm::tcInqTabsChange);
 }
 
 void TMainForm::buildStatusBar()
@@ -302,47 +455,81 @@ void TMainForm::buildStatusBar()
     }
 }
 
+// ---- show ---------------------------------------------------------------------------------------
+
 void TMainForm::setDataModule(TDB *db)
 {
     m_db = db;
     const TIniFile cfg = db->ini();
     QFont f(cfg.readString(kCommon, QStringLiteral("Font"), QStringLiteral("Tahoma")));
-    f.setPointSize(cfg.readInteger(kCommon, QStringLiteral("FontSize"), 9));
-    MainGrid->setFont(f);
-    gbDetails->setFont(f);
+    f.setPointSize(qMax(1, cfg.readInteger(kCommon, QStringLiteral("FontSize"), 9)));
+    tcInqTabsPage->setFont(f);
+    MainGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    const int onStartup = cfg.readInteger(kCommon, QStringLiteral("OnStartup"), 0);
 
     buildTabs();
+    attachJournalSource();
+    connect(db, &TDB::journalSourceChanged, this, &TMainForm::attachJournalSource);
 
-    m_model = new TQueryModel(&db->zInquiry, this);
+    RefreshStatusCounters();
+    btnNew->setText(QString()); // the picture only
+    sbPanels[3]->setText(QStringLiteral("Пользователь: ") + Session().CurrentUser.name);
+    edYear->setValue(db->WorkYear);
+
+    for (QAction *a : {actSelect, miFull, miRefresh})
+        wire(a);
+    for (QAction *a : queryActions)
+        wire(a);
+    applyAccess();
+
+    cbParam->setCurrentIndex(0);
+    cbParamChange(0);
+    applyStartupView(onStartup);
+}
+
+void TMainForm::buildTabs()
+{
+    QStringList names, ids, prefixes;
+    m_db->InquiryTypeList(names, ids, prefixes);
+    TabTypeIds = QStringList{QStringLiteral("0")} + ids;
+    const QSignalBlocker block(tcInqTabs);
+    while (tcInqTabs->count() > 1)
+        tcInqTabs->removeTab(1);
+    for (const QString &n : names)
+        tcInqTabs->addTab(n);
+    tcInqTabs->setCurrentIndex(0);
+}
+
+void TMainForm::attachJournalSource()
+{
+    TQuery *source = m_db->srcInquiry;
     QStringList resultNames, resultIds;
-    db->LookupList(4, resultNames, resultIds);
-    QHash<QString, QString> results;
+    m_db->LookupList(4, resultNames, resultIds);
+    QHash<QString, QString> results, prefixes;
     for (int i = 0; i < resultIds.size(); ++i)
         results.insert(resultIds.at(i), resultNames.at(i));
-    QHash<QString, QString> prefixes;
-    {
-        QStringList names, ids, pref;
-        db->InquiryTypeList(names, ids, pref);
-        for (int i = 0; i < ids.size(); ++i)
-            prefixes.insert(ids.at(i), pref.at(i));
-    }
+    for (int r = 0; r < m_db->zITypes.recordCount(); ++r)
+        prefixes.insert(m_db->zITypes.valueAt(r, QStringLiteral("id")).toString(),
+                        m_db->zITypes.valueAt(r, QStringLiteral("prefix")).toString());
+
     QVector<TQueryModel::Column> columns;
     for (int c = 0; c < JournalColumnCount; ++c) {
         const TJournalColumnInfo &info = JournalColumnInfo(c);
         TQueryModel::Column column;
         column.field = QString::fromLatin1(info.field);
-        column.title = QString::fromUtf8(info.title);
+        column.title = m_model ? m_model->columns().at(c).title : QString::fromUtf8(info.title);
         if (c == colType)
             column.lookup = prefixes;
         else if (c == colResult)
             column.lookup = results;
-        if (c == colRegDate || c == colResultDate)
-            column.isDate = true;
+        column.isDate = c == colRegDate || c == colResultDate;
         if (c == colType || c == colRegId || c == colCount)
             column.alignment = Qt::AlignCenter;
         column.visible = info.visible;
         columns << column;
     }
+    TQueryModel *old = m_model;
+    m_model = new TQueryModel(source, this);
     m_model->setColumns(columns);
     m_model->setStyle([](const TQuery &q, int row) {
         const TJournalRowLook look = JournalRowLook(q, row, Session().Today, Session().DueWarnDays);
@@ -352,34 +539,124 @@ void TMainForm::setDataModule(TDB *db)
         style.foreground = look.text;
         return style;
     });
-    MainGrid->setModel(m_model);
-    for (int c = 0; c < JournalColumnCount; ++c) {
-        const TJournalColumnInfo &info = JournalColumnInfo(c);
-        MainGrid->setColumnWidth(c, info.width);
-        MainGrid->setColumnHidden(c, !info.visible);
+    const bool first = old == nullptr;
+    BindViewToQuery(MainGrid, m_model, source);
+    if (old)
+        old->deleteLater();
+    if (first) {
+        MainGrid->horizontalHeader()->setMinimumSectionSize(10);
+        MainGrid->viewport()->installEventFilter(this);
+        fitColumns();
     }
-    MainGrid->horizontalHeader()->setMinimumSectionSize(20);
-    BindViewToQuery(MainGrid, m_model, &db->zInquiry);
-    connect(&db->zInquiry, &TQuery::currentChanged, this, &TMainForm::updateDetails);
-    connect(&db->zInquiry, &TQuery::reset, this, &TMainForm::updateDetails);
-    db->zInquiry.last();
-    updateDetails();
+    // The sort marker follows the dataset's order (a search may sort it).
+    connect(source, &TQuery::reset, m_model, [this, source] {
+        const int column = m_model->columnOfField(source->sortField());
+        QHeaderView *header = MainGrid->horizontalHeader();
+        header->setSortIndicatorShown(column >= 0);
+        if (column >= 0)
+            header->setSortIndicator(column, source->sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
 
-    RefreshStatusCounters();
-    sbPanels[3]->setText(QStringLiteral("Пользователь: ") + Session().CurrentUser.name);
-    edYear->setValue(db->WorkYear);
+    // The details group shows the current row, read-only.
+    qDeleteAll(m_bindings);
+    m_bindings.clear();
+    QHash<QString, QString> topics, sources;
+    for (int r = 0; r < m_db->zTopics.recordCount(); ++r)
+        topics.insert(m_db->zTopics.valueAt(r, QStringLiteral("id")).toString(),
+                      m_db->zTopics.valueAt(r, QStringLiteral("topic_name")).toString());
+    for (int r = 0; r < m_db->zSource.recordCount(); ++r)
+        sources.insert(m_db->zSource.valueAt(r, QStringLiteral("id")).toString(),
+                       m_db->zSource.valueAt(r, QStringLiteral("source_name")).toString());
+    const auto bind = [&](QWidget *w, const char *field, const QHash<QString, QString> &lookup = {}) {
+        auto *b = new TFieldBinding(source, QString::fromLatin1(field), w);
+        b->setReadOnly(true);
+        if (!lookup.isEmpty())
+            b->setLookup(lookup);
+        m_bindings << b;
+    };
+    bind(edDetContent, "content");
+    bind(edDetAddress, "address");
+    bind(edDetPhone, "phone");
+    bind(edDetTopic, "topic_id", topics);
+    bind(edDetSource, "source_id", sources);
+    bind(edDetPrepaid, "prepaid");
 }
 
-void TMainForm::buildTabs()
+void TMainForm::applyAccess()
 {
-    QStringList names, ids, prefixes;
-    m_db->InquiryTypeList(names, ids, prefixes);
-    TabTypeIds = QStringList{QStringLiteral("0")} + ids;
-    while (tcInqTabs->count() > 1)
-        tcInqTabs->removeTab(1);
-    for (const QString &n : names)
-        tcInqTabs->addTab(n);
-    tcInqTabs->setCurrentIndex(0);
+    const int level = Session().CurrentUser.access;
+    // Allowed by level; an action is enabled only when its command is wired as well.
+    const QList<QPair<QAction *, bool>> rules = {
+        {miInqDel, level >= 4},     {actUsers, level >= 4}, {actVocab, level >= 4},
+        {actSetup, level >= 4},     {actNew, level >= 2},   {actTemplates, level >= 1},
+    };
+    for (const auto &[action, allowed] : rules)
+        action->setEnabled(allowed && m_wired.contains(action));
+    miInqDel->setVisible(level >= 3);
+    miDoubleInquiry->setVisible(level >= 2);
+    miInqCopy->setVisible(level >= 2);
+}
+
+void TMainForm::applyStartupView(int onStartup)
+{
+    if (onStartup == 1) {
+        // The user's own inquiries; the administrator always starts with all of them.
+        const QString me = Session().CurrentUser.name;
+        if (me == AdminUserName())
+            return;
+        const int index = cbParamValue->findText(me, Qt::MatchExactly);
+        if (index > 0) {
+            cbParamValue->setCurrentIndex(index);
+            cbParamValueChange(index);
+        }
+    } else if (onStartup == 2) {
+        queryActions.value(TMenuFilter::Unexecuted)->setChecked(true);
+        actQueryExecute(TMenuFilter::Unexecuted);
+    }
+}
+
+// ---- tabs, year, sorting, details, status --------------------------------------------------
+
+void TMainForm::setColumn3Title(int baseType)
+{
+    baseType = qBound(0, baseType, 4);
+    m_model->setColumnTitle(colSubject, QString::fromUtf8(kColumn3Titles[baseType]));
+    cbSearchOption->setItemText(2, QString::fromUtf8(kSubjectOptions[baseType])); // keeps the selection
+}
+
+void TMainForm::tcInqTabsChange(int index)
+{
+    if (!m_db || index < 0 || index >= TabTypeIds.size())
+        return;
+    const int typeId = TabTypeIds.at(index).toInt();
+    int baseType = 0;
+    for (int r = 0; typeId != 0 && r < m_db->zITypes.recordCount(); ++r)
+        if (m_db->zITypes.valueAt(r, QStringLiteral("id")).toInt() == typeId)
+            baseType = m_db->zITypes.valueAt(r, QStringLiteral("based_on")).toInt();
+    m_db->SetInquiryType(typeId);
+    m_model->invalidateStyles(); // the warning days follow the type
+    setColumn3Title(baseType);
+    RefreshStatusCounters();
+}
+
+bool TMainForm::edYearChanging(int newYear)
+{
+    if (!m_db || newYear > Session().CurrentYear + 1)
+        return false;
+    m_db->OpenYear(uint16_t(newYear));
+    RefreshStatusCounters();
+    return true;
+}
+
+void TMainForm::MainGridTitleClick(int column)
+{
+    if (!m_db || column < 0 || column >= JournalColumnCount || !JournalColumnInfo(column).sortable)
+        return;
+    m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
+    m_sortColumn = column;
+    TQuery *q = m_db->srcInquiry;
+    q->setSort(QString::fromLatin1(JournalColumnInfo(column).field), m_sortAscending);
+    q->first();
 }
 
 void TMainForm::RefreshStatusCounters()
@@ -389,34 +666,48 @@ void TMainForm::RefreshStatusCounters()
     const TDB::Counters c = m_db->UserCounters();
     sbPanels[1]->setText(QStringLiteral("Новых запросов: %1").arg(c.newInquiries));
     sbPanels[2]->setText(QStringLiteral("Запросов на исполнении: %1").arg(c.onExecution));
-    sbPanels[0]->setText(QStringLiteral("Показано запросов: %1").arg(m_db->srcInquiry->recordCount()));
+    RefreshShownCount();
+}
+
+void TMainForm::RefreshShownCount()
+{
+    if (m_db)
+        sbPanels[0]->setText(QStringLiteral("Показано запросов: %1").arg(m_db->srcInquiry->recordCount()));
 }
 
 void TMainForm::setDetailsShown(bool on) { gbDetails->setVisible(on); }
 
-void TMainForm::updateDetails()
+void TMainForm::fitColumns()
 {
-    if (!m_db)
-        return;
-    const TQuery &q = *m_db->srcInquiry;
-    const bool has = q.isActive() && !q.isEmpty();
-    const auto text = [&](const char *field) { return has ? q.asString(QString::fromLatin1(field)) : QString(); };
-    edDetContent->setPlainText(text("content"));
-    edDetAddress->setText(text("address"));
-    edDetPhone->setText(text("phone"));
-    edDetPrepaid->setText(text("prepaid"));
-    const auto lookup = [&](TQuery &ref, const char *field, const char *nameField) {
-        if (!has || !ref.isActive())
-            return QString();
-        for (int r = 0; r < ref.recordCount(); ++r)
-            if (ref.valueAt(r, QStringLiteral("id")).toString() == text(field))
-                return ref.valueAt(r, QString::fromLatin1(nameField)).toString();
-        return QString();
-    };
-    edDetTopic->setText(lookup(m_db->zTopics, "topic_id", "topic_name"));
-    edDetSource->setText(lookup(m_db->zSource, "source_id", "source_name"));
-    for (QLineEdit *e : {edDetAddress, edDetPhone, edDetPrepaid, edDetTopic, edDetSource})
-        e->setCursorPosition(0); // show the beginning of a long text
+    QVector<int> widths, mins, maxs, columns;
+    for (int c = 0; c < JournalColumnCount; ++c) {
+        if (MainGrid->isColumnHidden(c))
+            continue;
+        const TJournalColumnInfo &info = JournalColumnInfo(c);
+        widths << info.width;
+        mins << info.minWidth;
+        maxs << info.maxWidth;
+        columns << c;
+    }
+    const QVector<int> fitted = FitColumnWidths(widths, mins, maxs, MainGrid->viewport()->width());
+    for (int i = 0; i < columns.size(); ++i)
+        MainGrid->setColumnWidth(columns.at(i), fitted.at(i));
+}
+
+void TMainForm::miRefreshClick()
+{
+    if (m_db)
+        m_db->srcInquiry->refresh();
+}
+
+void TMainForm::showFindDialog()
+{
+    auto *dialog = findChild<TGridFindDialog *>();
+    if (!dialog)
+        dialog = new TGridFindDialog(MainGrid, this);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -1,0 +1,31 @@
+#pragma once
+// TPattern: a whole-text match with wildcards, ignoring letter case (Cyrillic included).
+// "*" stands for any run of characters (also none), "?" for one character, and a bracketed
+// set for one character of the set: "!" or "^" right after "[" negates it, and two
+// characters joined by "-" give a range. A "[" without its "]" is an ordinary character;
+// "%" and "_" are always ordinary. No text can make a pattern fail to compile.
+
+#include <QString>
+#include <QVector>
+
+class TPattern {
+public:
+    TPattern() = default;
+    explicit TPattern(const QString &pattern);
+
+    // Whether the whole text matches. A null text is matched as empty text.
+    bool matches(const QString &text) const;
+    // The same for a text already case-folded (QString::toCaseFolded), to save the fold.
+    bool matchesFolded(const QString &foldedText) const;
+
+private:
+    struct Token {
+        enum Kind { Literal, AnyOne, AnyRun, Set } kind = Literal;
+        QString text;                        // Literal: a run of characters, folded
+        QVector<QPair<QChar, QChar>> ranges; // Set: single characters are ranges of one
+        bool negated = false;
+    };
+    bool matchFrom(int token, const QString &text, int pos) const;
+    bool inSet(const Token &t, QChar c) const;
+    QVector<Token> m_tokens;
+};
