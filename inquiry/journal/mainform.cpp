@@ -74,9 +74,9 @@ QIcon NewInquiryIcon()
 }
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent, const QDate &today) : QMainWindow(parent)
 {
-    SetSessionDate(QDate::currentDate());
+    SetSessionDate(today);
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ProductName());

@@ -4,6 +4,7 @@
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
 
+#include <QDate>
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
@@ -36,8 +37,8 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // Creation takes the local date: Today and CurrentYear are set here, before the data
-    // module exists.
-    explicit TMainForm(QWidget *parent = nullptr);
+    // module exists. Tests pass the day they want.
+    explicit TMainForm(QWidget *parent = nullptr, const QDate &today = QDate::currentDate());
     ~TMainForm() override;
 
     // Attaches the data module once it has opened the database and the user has logged

@@ -130,7 +130,7 @@ private slots:
         addInquiries(app, 2026, 3);
         db.zInquiry.refresh();
         QVERIFY(db.CheckLogin("Администратор", ""));
-        TMainForm form;
+        TMainForm form(nullptr, QDate(2026, 3, 18));
         form.setDataModule(&db);
         QCOMPARE(form.MainGrid->model()->rowCount(), 3);
         QCOMPARE(form.MainGrid->model()->headerData(1, Qt::Horizontal).toString(), QString("Рег.\u00A0№"));
