@@ -394,6 +394,7 @@ void TMainForm::buildJournal(QWidget *parent)
     MainGrid->setWordWrap(false);
     MainGrid->setFrameShape(QFrame::NoFrame);
     MainGrid->verticalHeader()->setVisible(false);
+    MainGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // one height for 100 000 rows
     QHeaderView *header = MainGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
