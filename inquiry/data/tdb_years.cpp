@@ -29,7 +29,8 @@ void TDB::CreateYearTables(uint16_t year)
         ExecSQL(sql);
     // Two workstations must never store one registration number of a type twice; an
     // index that cannot be created (old rows already repeat a number) is left out.
-    ExecSQL(RegNumberIndexSql(year));
+    for (const QString &sql : YearIndexesSql(year))
+        ExecSQL(sql);
     redefineInquiriesAll();
 }
 

@@ -92,6 +92,16 @@ QString RegNumberIndexSql(int year)
         .arg(InquiriesTable(year));
 }
 
+QStringList YearIndexesSql(int year)
+{
+    const QString inquiries = InquiriesTable(year);
+    return {RegNumberIndexSql(year),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_subject ON %1 (subject)").arg(inquiries),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_user ON %1 (user_id, notified, result_id)").arg(inquiries),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_inquiry ON %1 (inquiry_id)").arg(DocumentsTable(year)),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_inquiry ON %1 (inquiry_id)").arg(AttachmentsTable(year))};
+}
+
 bool IsYearInquiriesTable(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^inquiries\\d{4}$"),

@@ -15,6 +15,10 @@ QStringList YearTablesSql(int year);
 // The unique index that keeps two workstations from storing the same registration
 // number of one type twice.
 QString RegNumberIndexSql(int year);
+// The indexes of a year, the unique one first: besides it, the lookups the program makes
+// on every filter change or registration (an executor's counters, the duplicates of a
+// subject) and the documents and attachments of one inquiry.
+QStringList YearIndexesSql(int year);
 // The columns of a yearly inquiries table, in their fixed order.
 QStringList InquiryColumns();
 

@@ -32,7 +32,12 @@ public:
 
     static QString schemaText()
     {
-        QFile f(qEnvironmentVariable("VELTIKA_SOURCE_DIR") + QStringLiteral("/schema/sqlite.sql"));
+        QString source = qEnvironmentVariable("VELTIKA_SOURCE_DIR");
+#ifdef VELTIKA_SOURCE_DIR_DEFAULT
+        if (source.isEmpty())
+            source = QStringLiteral(VELTIKA_SOURCE_DIR_DEFAULT);
+#endif
+        QFile f(source + QStringLiteral("/schema/sqlite.sql"));
         if (!f.open(QIODevice::ReadOnly))
             qFatal("schema/sqlite.sql not found: set VELTIKA_SOURCE_DIR");
         return QString::fromUtf8(f.readAll());

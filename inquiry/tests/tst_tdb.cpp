@@ -220,6 +220,10 @@ private slots:
         QVERIFY(!db.ExecSQL(insert.arg(1).arg(1)));
         QVERIFY(db.ExecSQL(insert.arg(1).arg(2))); // a repeated inquiry of the same number
         QVERIFY(db.ExecSQL(insert.arg(2).arg(1))); // another type
+        for (const char *index : {"inquiries2026_subject", "inquiries2026_user", "documents2026_inquiry",
+                                     "attachments2026_inquiry"})
+            QCOMPARE(one(db.zServer, "QString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index)),
+                     QString("1"));
     }
 
     void inquiriesAllCoversEveryYear()

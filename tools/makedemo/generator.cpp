@@ -266,7 +266,7 @@ bool TDemoGenerator::buildDatabase()
         ctx.dismissal = QDate(m_options.year - 1, 3, 1);
         TYearFiller filler(rng, ref, ctx, organisationUse);
         QStringList tables = YearTablesSql(year);
-        tables << RegNumberIndexSql(year);
+        tables << YearIndexesSql(year);
         if (!db.transaction() || !ExecAll(db, tables, &m_error) || !filler.fill(db, m_options.size, &m_error)
             || !db.commit()) {
             if (m_error.isEmpty())
