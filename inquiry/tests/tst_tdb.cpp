@@ -222,7 +222,8 @@ private slots:
         QVERIFY(db.ExecSQL(insert.arg(2).arg(1))); // another type
         for (const char *index : {"inquiries2026_subject", "inquiries2026_user", "documents2026_inquiry",
                                      "attachments2026_inquiry"})
-            QCOMPARE(one(db.zServer, "QString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index)),
+            QCOMPARE(one(db.zServer, QString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                                             .arg(index)),
                      QString("1"));
     }
 
