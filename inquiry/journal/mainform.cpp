@@ -541,7 +541,8 @@ void TMainForm::attachJournalSource()
         return style;
     });
     const bool first = old == nullptr;
-    BindViewToQuery(MainGrid, m_model, source);
+    delete m_viewBinding; // the grid follows one journal source at a time
+    m_viewBinding = BindViewToQuery(MainGrid, m_model, source);
     if (old)
         old->deleteLater();
     if (first) {

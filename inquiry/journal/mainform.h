@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -168,6 +169,7 @@ private:
 
     TDB *m_db = nullptr;
     TQueryModel *m_model = nullptr;
+    QPointer<QObject> m_viewBinding;
     QList<QObject *> m_bindings;
     QSet<QAction *> m_wired;
     int m_sortColumn = -1;

@@ -308,6 +308,22 @@ private slots:
         QCOMPARE(j.form->edDetTopic->text(), QString("Подтверждение трудового стажа"));
     }
 
+    void gridFollowsTheJournalSource()
+    {
+        Journal j(kRows, 4, "Администратор", 1, {YearTablesSql(2025).at(0), YearTablesSql(2024).at(0)});
+        QCOMPARE(j.form->MainGrid->model()->rowCount(), 4);
+        QCOMPARE(j.db->FindDoubles("Сидоров"), 1);
+        j.db->SetJournalSource(&j.db->zDoubles);
+        QCOMPARE(j.form->MainGrid->model()->rowCount(), 1);
+        j.form->RefreshStatusCounters();
+        QCOMPARE(j.panel(0), QString("Показано запросов: 1"));
+        QCOMPARE(j.form->edDetTopic->text(), QString("Подтверждение трудового стажа"));
+        j.db->SetJournalSource(&j.db->zInquiry);
+        QCOMPARE(j.form->MainGrid->model()->rowCount(), 4);
+        j.db->zInquiry.last(); // the grid follows the journal again, not the duplicates
+        QCOMPARE(j.form->MainGrid->currentIndex().row(), 3);
+    }
+
     void titleClickSorts()
     {
         Journal j(kRows);
