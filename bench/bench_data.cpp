@@ -8,47 +8,33 @@
 // folder that already holds one. The Markdown table goes to stdout, progress to stderr.
 // The exit code is 1 when our layer and the direct code disagree about a result.
 
-#include "generator.h"
+#include "benchutil.h"
 #include "session.h"
 #include "tdb.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <locale.h>
-#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <thread>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 #include <wctype.h>
 
 namespace {
 
-constexpr int kYear = 2025;
-constexpr quint64 kSeed = 1;
-const QDate kToday(kYear, 12, 15);
 constexpr int kExecutorId = 3; // an executor with inquiries in the demo, access 2
-constexpr double kSlowRunMs = 700; // runs slower than this are repeated only three times
 
 bool g_mismatch = false;
-
-void Note(const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void Check(bool ok, const std::string &what)
 {
@@ -56,86 +42,6 @@ void Check(bool ok, const std::string &what)
         g_mismatch = true;
         Note("MISMATCH: " + what);
     }
-}
-
-std::string Utf8(const QString &s) { return s.toStdString(); }
-
-std::string RowsText(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
-
-// ---- memory ---------------------------------------------------------------------------------
-
-// Resident memory of this process from /proc/self/status.
-class TMemory {
-public:
-    static long rssKb() { return statusKb("VmRSS:"); }
-    static long peakKb() { return statusKb("VmHWM:"); }
-
-    // Gives freed heap back to the system and starts a new peak at the current resident
-    // size, so that the next peak reading belongs to what runs after this call alone.
-    static bool settle()
-    {
-        malloc_trim(0);
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-        clear.flush();
-        return bool(clear);
-    }
-
-private:
-    static long statusKb(const char *key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        const std::string_view k(key);
-        while (std::getline(status, line))
-            if (line.compare(0, k.size(), k) == 0)
-                return std::stol(line.substr(k.size()));
-        return 0;
-    }
-};
-
-// ---- timing -----------------------------------------------------------------------------------
-
-struct TSample {
-    double ms = 0;
-    double peakMb = 0; // the largest resident size during the run above the size before it
-    double heldMb = 0; // resident size after the run above the size before it
-    bool peakKnown = true;
-};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-// Runs op several times with before and after around each run, outside the measurement,
-// and returns the medians of time and memory.
-TSample Measure(int runs, const std::function<void()> &op, const std::function<void()> &before = {},
-                const std::function<void()> &after = {})
-{
-    std::vector<double> times, peaks, held;
-    bool peakKnown = true;
-    for (int i = 0; i < runs; ++i) {
-        if (before)
-            before();
-        peakKnown = TMemory::settle() && peakKnown;
-        const long rss0 = TMemory::rssKb();
-        const auto t0 = std::chrono::steady_clock::now();
-        op();
-        const auto t1 = std::chrono::steady_clock::now();
-        const long peak = TMemory::peakKb();
-        const long rss1 = TMemory::rssKb();
-        if (after)
-            after();
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        peaks.push_back(double(std::max(0L, peak - rss0)) / 1024);
-        held.push_back(double(rss1 - rss0) / 1024);
-        if (i == 0 && times.back() > kSlowRunMs)
-            runs = std::min(runs, 3);
-    }
-    return {Median(times), Median(peaks), Median(held), peakKnown};
 }
 
 // ---- the direct side: sqlite3 C library ---------------------------------------------------------
@@ -736,109 +642,6 @@ private:
     TTable m_journal; // the year's rows as the direct side holds them
 };
 
-// ---- folders ------------------------------------------------------------------------------------
-
-// Inquiries of the current year in a folder's database; -1 when it has none.
-long long DemoRows(const QString &folder)
-{
-    const QString file = QDir(folder).filePath(QStringLiteral("inquiry.sdb"));
-    if (!QFileInfo::exists(file))
-        return -1;
-    try {
-        TDirectDb db(Utf8(file));
-        return db.scalar("SELECT COUNT(*) FROM inquiries" + std::to_string(kYear));
-    } catch (const std::exception &) {
-        return -1;
-    }
-}
-
-void MakeDemo(const QString &folder, int size)
-{
-    if (DemoRows(folder) == size) {
-        Note("reusing " + Utf8(folder));
-        return;
-    }
-    Note("making " + Utf8(folder) + " ...");
-    TDemoOptions options;
-    options.dir = folder;
-    options.seed = kSeed;
-    options.size = size;
-    options.year = kYear;
-    options.today = kToday;
-    options.force = true;
-    TDemoGenerator generator(options);
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!generator.run())
-        throw std::runtime_error(Utf8(generator.errorText()));
-    // What the generation wrote goes to the disk now, not during the first measured commits.
-    sync();
-    const auto t1 = std::chrono::steady_clock::now();
-    Note("  " + Utf8(generator.summary()) + ", " +
-         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count()) + " ms");
-}
-
-// ---- the machine ------------------------------------------------------------------------------
-
-std::string CpuModel()
-{
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line))
-        if (line.rfind("model name", 0) == 0) {
-            const size_t colon = line.find(':');
-            return colon == std::string::npos ? line : line.substr(colon + 2);
-        }
-    return "unknown processor";
-}
-
-// The system's load average over the last minute: other work slows every number down.
-double LoadAverage()
-{
-    std::ifstream load("/proc/loadavg");
-    double value = 0;
-    load >> value;
-    return value;
-}
-
-// Milliseconds to touch 100 MB of memory fresh from the system, page by page: the part of
-// reading rows that is the system's rather than the program's.
-double FreshMemoryMsPer100Mb()
-{
-    constexpr size_t kBytes = size_t(100) << 20;
-    std::vector<double> times;
-    for (int i = 0; i < 3; ++i) {
-        void *block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
-            return 0;
-        auto *bytes = static_cast<volatile char *>(block);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (size_t offset = 0; offset < kBytes; offset += 4096)
-            bytes[offset] = 1;
-        const auto t1 = std::chrono::steady_clock::now();
-        munmap(block, kBytes);
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return Median(times);
-}
-
-// ---- output -------------------------------------------------------------------------------------
-
-std::string Ms(double ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, ms < 1 ? "%.3f" : ms < 100 ? "%.1f" : "%.0f", ms);
-    return text;
-}
-
-std::string Mb(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-std::string PeakMb(const TSample &s) { return s.peakKnown ? Mb(s.peakMb) : std::string("?"); }
-
 void PrintTable(const std::vector<TResult> &results, double loadBefore)
 {
     std::printf("| operation | inquiries a year | ours ms | direct ms | ratio | peak MB ours / direct | "
@@ -851,37 +654,7 @@ void PrintTable(const std::vector<TResult> &results, double loadBefore)
                     Ms(r.ours.ms).c_str(), Ms(r.direct.ms).c_str(), ratio, PeakMb(r.ours).c_str(),
                     PeakMb(r.direct).c_str(), Mb(r.ours.heldMb).c_str(), Mb(r.direct.heldMb).c_str());
     }
-    std::printf("\n%s, %u cores, load average %.2f before the run; memory fresh from the system: %.0f ms per 100 MB at "
-                "first touch.\n",
-                CpuModel().c_str(), std::thread::hardware_concurrency(), loadBefore, FreshMemoryMsPer100Mb());
-    std::fflush(stdout);
-}
-
-struct TOptions {
-    QString dir;
-    std::vector<int> sizes{10000, 100000};
-    int runs = 5;
-};
-
-TOptions ParseOptions(const QStringList &args)
-{
-    TOptions o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--dir") && hasValue) {
-            o.dir = args.at(++i);
-        } else if (a == QLatin1String("--sizes") && hasValue) {
-            o.sizes.clear();
-            for (const QString &s : args.at(++i).split(u','))
-                o.sizes.push_back(std::clamp(s.toInt(), 1, TDemoGenerator::kMaxSize));
-        } else if (a == QLatin1String("--runs") && hasValue) {
-            o.runs = std::max(1, args.at(++i).toInt());
-        } else {
-            throw std::runtime_error("usage: bench_data [--dir <folder>] [--sizes 10000,100000] [--runs N]");
-        }
-    }
-    return o;
+    PrintMachine(loadBefore);
 }
 
 } // namespace
@@ -890,7 +663,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     try {
-        const TOptions options = ParseOptions(QCoreApplication::arguments());
+        const TBenchOptions options = ParseBenchOptions(QCoreApplication::arguments(), "bench_data");
         const double loadBefore = LoadAverage();
         QTemporaryDir temp;
         const QDir root(options.dir.isEmpty() ? temp.path() : options.dir);
