@@ -38,7 +38,7 @@ TAuthForm::TAuthForm(TDB &db, QWidget *parent) : QDialog(parent), m_db(db)
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
+    btnOk->setDefault(true); // Enter in the password box presses it
     btnExit = new QPushButton(QStringLiteral("Выход"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     auto *buttons = new QHBoxLayout;
@@ -53,7 +53,6 @@ TAuthForm::TAuthForm(TDB &db, QWidget *parent) : QDialog(parent), m_db(db)
     setFixedSize(sizeHint());
 
     connect(btnOk, &QPushButton::clicked, this, &TAuthForm::btnOkClick);
-    connect(edPassword, &QLineEdit::returnPressed, this, &TAuthForm::btnOkClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     fillUsers();
 }

@@ -101,9 +101,11 @@ private slots:
         QVERIFY(form.cbUser->findText("Уволенный") >= 0); // hidden users are offered
         QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
 
+        form.show();
         form.cbUser->setEditText("Уволенный");
         form.edPassword->setText("неверно");
-        form.btnOkClick();
+        QTest::keyClick(form.edPassword, Qt::Key_Return); // Enter tries once
+        QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(dialogs.last());
         QCOMPARE(dialogs.last()->caption, QString("Авторизация"));
