@@ -58,15 +58,20 @@ void TConnection::close()
 
 bool TConnection::isOpen() const { return db().isOpen(); }
 
-bool TConnection::inTransaction() const
+void *TConnection::sqliteHandle() const
 {
     const QSqlDatabase d = db();
     if (!d.isOpen())
-        return false;
+        return nullptr;
     const QVariant handle = d.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool TConnection::inTransaction() const
+{
+    auto *h = static_cast<sqlite3 *>(sqliteHandle());
     return h && sqlite3_get_autocommit(h) == 0;
 }
 

@@ -29,6 +29,9 @@ public:
     bool isOpen() const;
     // Whether a transaction begun on this connection is still open.
     bool inTransaction() const;
+    // The engine's own handle (a sqlite3 *) while open, for readers that step statements
+    // themselves; nullptr when closed.
+    void *sqliteHandle() const;
     QString lastErrorText() const { return m_lastError; }
 
     // Runs after every successful connect (the busy timeout is set there).

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +10,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace {
@@ -136,6 +139,71 @@ QString TrimStatementEnd(QString sql)
 }
 
 // Keys compare as equal when both are null or both have the same text form.
+// Binds one parameter value the way the Qt driver would: numbers as numbers, bytes as a
+// blob, dates as ISO text, anything else as its text.
+void BindValue(sqlite3_stmt *stmt, int position, const QVariant &v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(stmt, position);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        sqlite3_bind_int64(stmt, position, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, position, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_bind_blob64(stmt, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate:
+        sqlite3_bind_text(stmt, position, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                          SQLITE_TRANSIENT);
+        return;
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text64(stmt, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+// One column of the current result row, typed as the Qt driver types it.
+QVariant ColumnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        // UTF-16 straight from the engine gives a string of exactly its length (decoding
+        // UTF-8 ourselves would reserve one unit per byte, twice what Cyrillic needs).
+        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString(units, sqlite3_column_bytes16(stmt, column) / 2));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default: return QVariant();
+    }
+}
+
 bool SameKey(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -289,54 +357,58 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
                   .arg(TrimStatementEnd(sql), QuoteIdent(m_detailField));
     }
 
-    QSqlQuery q(m_connection.db());
-    q.setForwardOnly(true);
-    bool ok;
-    if (parsed.names.isEmpty() && !detail) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QString &name : parsed.names) {
-                auto it = m_params.constFind(name);
-                if (it == m_params.cend()) {
-                    for (it = m_params.cbegin(); it != m_params.cend(); ++it)
-                        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                            break;
-                }
-                q.addBindValue(it == m_params.cend() ? QVariant() : it.value());
-            }
-            if (detail)
-                q.addBindValue(masterValue);
-            ok = q.exec();
-        }
+    // Rows are stepped through the engine's own interface: texts arrive as UTF-8 and
+    // become one QString each, with nothing cached in between.
+    auto *handle = static_cast<sqlite3 *>(m_connection.sqliteHandle());
+    if (!handle)
+        throw TDbError(kClosedText + QStringLiteral("\n") + sqlText());
+    const auto engineError = [&](int code) {
+        return TDbError(QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n") + sqlText(),
+                        sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code);
+    };
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw engineError(rc);
     }
-    if (!ok)
-        throw TDbError::fromSql(q.lastError(), sqlText());
-    if (started)
-        started();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+    int position = 1;
+    for (const QString &name : parsed.names) {
+        auto it = m_params.constFind(name);
+        if (it == m_params.cend()) {
+            for (it = m_params.cbegin(); it != m_params.cend(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        }
+        BindValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
+    }
+    if (detail)
+        BindValue(stmt, position, masterValue);
 
     Fetched out;
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
+    const int columns = sqlite3_column_count(stmt);
     out.fields.reserve(columns);
     for (int i = 0; i < columns; ++i)
-        out.fields << record.fieldName(i);
+        out.fields << QString::fromUtf8(sqlite3_column_name(stmt, i));
 
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw engineError(rc);
+    if (started)
+        started();
     out.rows.reserve(std::max<size_t>(m_rows.size(), 256));
-    while (q.next()) {
+    while (rc == SQLITE_ROW) {
         Row row(columns);
         QVariant *cell = row.data();
-        for (int i = 0; i < columns; ++i) {
-            QVariant v = q.value(i);
-            // The driver reports NULL as a typed null; kept as an invalid variant.
-            if (!v.isNull())
-                cell[i] = std::move(v);
-        }
+        for (int i = 0; i < columns; ++i)
+            cell[i] = ColumnValue(stmt, i); // NULL stays an invalid variant
         out.rows.push_back(std::move(row));
+        rc = sqlite3_step(stmt);
     }
-    if (q.lastError().isValid())
-        throw TDbError::fromSql(q.lastError(), sqlText());
+    if (rc != SQLITE_DONE)
+        throw engineError(rc);
     return out;
 }
 
