@@ -35,6 +35,20 @@ void reportNoDatabase(const TDB &db)
 
 int TStartup::exec()
 {
+    // An error of the database before the message loop runs (a reference table that cannot
+    // be read, say) ends the start with its text instead of an abort.
+    try {
+        return run_();
+    } catch (const TDbError &e) {
+        ShowError(ProductName(), e.message());
+    } catch (const std::exception &e) {
+        ShowError(ProductName(), QString::fromUtf8(e.what()));
+    }
+    return 1;
+}
+
+int TStartup::run_()
+{
     databaseOpened = loggedIn = mainShown = false;
     QApplication::setApplicationName(ProductName());
     QApplication::setApplicationDisplayName(ProductName());

@@ -20,4 +20,7 @@ struct TStartup {
     bool databaseOpened = false;
     bool loggedIn = false;
     bool mainShown = false;
+
+private:
+    int run_();
 };

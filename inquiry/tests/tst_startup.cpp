@@ -89,6 +89,19 @@ private slots:
         QVERIFY(QFile::exists(app.file("Backup/inquiry.sdb")));
     }
 
+    void databaseErrorEndsWithItsMessage()
+    {
+        TAppFolder app;
+        TScriptedDialogs dialogs;
+        TStartup s;
+        s.login = [](TDB &db) { return db.CheckLogin("Администратор", ""); };
+        s.run = [](TMainForm &) -> int { throw TDbError("no such table: v_result"); };
+        QCOMPARE(s.exec(), 1);
+        QVERIFY(!dialogs.shown.isEmpty());
+        QVERIFY(dialogs.shown.last().text.contains("v_result"));
+        QCOMPARE(dialogs.shown.last().icon, TDialogs::Icon::Error);
+    }
+
     void loginDialog()
     {
         TAppFolder app;
