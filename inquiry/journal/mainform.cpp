@@ -654,10 +654,11 @@ void TMainForm::MainGridTitleClick(int column)
 {
     if (!m_db || column < 0 || column >= JournalColumnCount || !JournalColumnInfo(column).sortable)
         return;
-    m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
-    m_sortColumn = column;
+    // The first click sorts up, a click on the column sorted up sorts down.
     TQuery *q = m_db->srcInquiry;
-    q->setSort(QString::fromLatin1(JournalColumnInfo(column).field), m_sortAscending);
+    const QString field = QString::fromLatin1(JournalColumnInfo(column).field);
+    const bool sortedUp = q->sortField().compare(field, Qt::CaseInsensitive) == 0 && q->sortAscending();
+    q->setSort(field, !sortedUp);
     q->first();
 }
 

@@ -172,8 +172,6 @@ private:
     QPointer<QObject> m_viewBinding;
     QList<QObject *> m_bindings;
     QSet<QAction *> m_wired;
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
     bool m_closed = false;
     bool m_switchingOption = false;
 };

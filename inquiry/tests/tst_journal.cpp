@@ -335,6 +335,9 @@ private slots:
         QCOMPARE(j.db->zInquiry.asInteger("reg_id"), 120);
         j.form->MainGridTitleClick(2); // not a sorting column
         QCOMPARE(j.db->zInquiry.sortField(), QString("reg_id"));
+        QVERIFY(j.db->LocateInquiry("subject", "Петров")); // a search sorts by its column
+        j.form->MainGridTitleClick(3);                     // so the title sorts down from there
+        QVERIFY(!j.db->zInquiry.sortAscending());
     }
 };
 
