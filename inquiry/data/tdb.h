@@ -13,6 +13,7 @@
 #include "session.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -122,6 +123,13 @@ public:
     static QStringList SentByNames(); // the eight ways an answer is given out, ids 1..8
     void LookupList(int kind, QStringList &names, QStringList &ids, const QString &condition = {});
     void InquiryTypeList(QStringList &names, QStringList &ids, QStringList &prefixes);
+    // Names of a lookup kind by id text, for showing ids as their names.
+    QHash<QString, QString> LookupTexts(int kind);
+    // A column of the inquiry types by id text (name, prefix, ...), read from zITypes
+    // without moving its current row.
+    QHash<QString, QString> InquiryTypeTexts(const QString &column) const;
+    // The base type of an inquiry type (based_on); 0 for all types or an unknown id.
+    int InquiryBaseType(int typeId) const;
     bool CheckLogin(const QString &name, const QString &password);
     struct Counters {
         int newInquiries = 0;

@@ -40,11 +40,8 @@ QString TDB::AnswerFilePath(bool questionnaire)
 {
     const TQuery &q = *srcInquiry;
     const QDate reg = QDate::fromString(q.asString(QStringLiteral("reg_date")).left(10), Qt::ISODate);
-    const qint64 typeId = q.asInteger(QStringLiteral("inquiry_type"));
-    QString typeName;
-    for (int r = 0; r < zITypes.recordCount(); ++r)
-        if (zITypes.valueAt(r, QStringLiteral("id")).toLongLong() == typeId)
-            typeName = zITypes.valueAt(r, QStringLiteral("name")).toString();
+    const QString typeName =
+        InquiryTypeTexts(QStringLiteral("name")).value(QString::number(q.asInteger(QStringLiteral("inquiry_type"))));
     const QString folder = QDir(Session().AnswersDir)
                                .filePath(QStringLiteral("%1/%2").arg(reg.year(), 4, 10, QLatin1Char('0'))
                                              .arg(SafeFileName(typeName)));

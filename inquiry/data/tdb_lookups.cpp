@@ -69,6 +69,31 @@ void TDB::InquiryTypeList(QStringList &names, QStringList &ids, QStringList &pre
     zITypes.first();
 }
 
+QHash<QString, QString> TDB::LookupTexts(int kind)
+{
+    QStringList names, ids;
+    LookupList(kind, names, ids);
+    QHash<QString, QString> texts;
+    for (int i = 0; i < ids.size(); ++i)
+        texts.insert(ids.at(i), names.at(i));
+    return texts;
+}
+
+QHash<QString, QString> TDB::InquiryTypeTexts(const QString &column) const
+{
+    QHash<QString, QString> texts;
+    for (int r = 0; r < zITypes.recordCount(); ++r)
+        texts.insert(zITypes.valueAt(r, QStringLiteral("id")).toString(), zITypes.valueAt(r, column).toString());
+    return texts;
+}
+
+int TDB::InquiryBaseType(int typeId) const
+{
+    if (typeId == 0)
+        return 0;
+    return InquiryTypeTexts(QStringLiteral("based_on")).value(QString::number(typeId)).toInt();
+}
+
 bool TDB::CheckLogin(const QString &name, const QString &password)
 {
     QSqlQuery q(zServer.db());

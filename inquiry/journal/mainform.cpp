@@ -504,14 +504,8 @@ void TMainForm::buildTabs()
 void TMainForm::attachJournalSource()
 {
     TQuery *source = m_db->srcInquiry;
-    QStringList resultNames, resultIds;
-    m_db->LookupList(4, resultNames, resultIds);
-    QHash<QString, QString> results, prefixes;
-    for (int i = 0; i < resultIds.size(); ++i)
-        results.insert(resultIds.at(i), resultNames.at(i));
-    for (int r = 0; r < m_db->zITypes.recordCount(); ++r)
-        prefixes.insert(m_db->zITypes.valueAt(r, QStringLiteral("id")).toString(),
-                        m_db->zITypes.valueAt(r, QStringLiteral("prefix")).toString());
+    const QHash<QString, QString> results = m_db->LookupTexts(4);
+    const QHash<QString, QString> prefixes = m_db->InquiryTypeTexts(QStringLiteral("prefix"));
 
     QVector<TQueryModel::Column> columns;
     for (int c = 0; c < JournalColumnCount; ++c) {
@@ -562,13 +556,8 @@ void TMainForm::attachJournalSource()
     // The details group shows the current row, read-only.
     qDeleteAll(m_bindings);
     m_bindings.clear();
-    QHash<QString, QString> topics, sources;
-    for (int r = 0; r < m_db->zTopics.recordCount(); ++r)
-        topics.insert(m_db->zTopics.valueAt(r, QStringLiteral("id")).toString(),
-                      m_db->zTopics.valueAt(r, QStringLiteral("topic_name")).toString());
-    for (int r = 0; r < m_db->zSource.recordCount(); ++r)
-        sources.insert(m_db->zSource.valueAt(r, QStringLiteral("id")).toString(),
-                       m_db->zSource.valueAt(r, QStringLiteral("source_name")).toString());
+    const QHash<QString, QString> topics = m_db->LookupTexts(1);
+    const QHash<QString, QString> sources = m_db->LookupTexts(2);
     const auto bind = [&](QWidget *w, const char *field, const QHash<QString, QString> &lookup = {}) {
         auto *b = new TFieldBinding(source, QString::fromLatin1(field), w);
         b->setReadOnly(true);
@@ -631,10 +620,7 @@ void TMainForm::tcInqTabsChange(int index)
     if (!m_db || index < 0 || index >= TabTypeIds.size())
         return;
     const int typeId = TabTypeIds.at(index).toInt();
-    int baseType = 0;
-    for (int r = 0; typeId != 0 && r < m_db->zITypes.recordCount(); ++r)
-        if (m_db->zITypes.valueAt(r, QStringLiteral("id")).toInt() == typeId)
-            baseType = m_db->zITypes.valueAt(r, QStringLiteral("based_on")).toInt();
+    const int baseType = m_db->InquiryBaseType(typeId);
     m_db->SetInquiryType(typeId);
     m_model->invalidateStyles(); // the warning days follow the type
     setColumn3Title(baseType);
