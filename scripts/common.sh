@@ -5,7 +5,7 @@ BUILD_DIR="${VELTIKA_BUILD_DIR:-$REPO_DIR/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6charts6-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsodium-dev libsqlite3-dev
   xvfb xauth
 )
