@@ -218,6 +218,34 @@ private slots:
         QCOMPARE(Ids(q), (QList<qint64>{1, 2, 5}));
     }
 
+    void storedTypesComeBackTyped()
+    {
+        exec(QStringLiteral("CREATE TABLE typed (id integer PRIMARY KEY, i integer, r real, t text, b blob, n text)"));
+        QSqlQuery insert(m_conn->db());
+        insert.prepare(QStringLiteral("INSERT INTO typed VALUES (1, ?, ?, ?, ?, NULL)"));
+        insert.addBindValue(qint64(1) << 40);
+        insert.addBindValue(2.25);
+        insert.addBindValue(QStringLiteral("Ёлка «ель» 🌲"));
+        insert.addBindValue(QByteArray("a\0b", 3));
+        QVERIFY(insert.exec());
+        TQuery q(*m_conn);
+        q.setSql(QStringLiteral("SELECT * FROM typed WHERE i = :i AND r > :r AND b = :b AND :flag AND :day = '2026-03-18'"));
+        q.setParam(QStringLiteral("i"), qint64(1) << 40);
+        q.setParam(QStringLiteral("r"), 2.0);
+        q.setParam(QStringLiteral("b"), QByteArray("a\0b", 3));
+        q.setParam(QStringLiteral("flag"), true);
+        q.setParam(QStringLiteral("day"), QDate(2026, 3, 18));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value(QStringLiteral("i")).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(q.value(QStringLiteral("i")).toLongLong(), qint64(1) << 40);
+        QCOMPARE(q.value(QStringLiteral("r")).typeId(), int(QMetaType::Double));
+        QCOMPARE(q.value(QStringLiteral("t")).toString(), QStringLiteral("Ёлка «ель» 🌲"));
+        QCOMPARE(q.value(QStringLiteral("b")).toByteArray(), QByteArray("a\0b", 3));
+        QVERIFY(q.isNull(QStringLiteral("n")));
+        QVERIFY(!q.value(QStringLiteral("n")).isValid());
+    }
+
     void numbersFromValues_data()
     {
         QTest::addColumn<QVariant>("value");
