@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(j.form->cbSearchOption->currentIndex(), 0); // a letter goes back to the applicant
     }
 
+    void searchBoxKeys()
+    {
+        Journal j(kRows);
+        j.form->show();
+        j.form->cbSearchOption->setCurrentIndex(0);
+        j.form->edSearch->setFocus();
+        j.form->edSearch->insert("суд"); // typed
+        QCOMPARE(j.db->zInquiry.asString("declarant"), QString("Суд")); // located while typing
+        QTest::keyClick(j.form->edSearch, Qt::Key_Return);
+        QVERIFY(j.form->searchFilterOn());
+        QCOMPARE(j.shown(), 1);
+        QTest::keyClick(j.form->edSearch, Qt::Key_Escape);
+        QVERIFY(!j.form->searchFilterOn());
+        QCOMPARE(j.shown(), 4);
+        QTest::keyClick(j.form->edSearch, Qt::Key_Return);
+        QCOMPARE(j.shown(), 1);
+        j.form->edSearch->clear(); // an emptied box switches the filter off too
+        QVERIFY(!j.form->searchFilterOn());
+        QCOMPARE(j.shown(), 4);
+    }
+
     void searchFilters()
     {
         Journal j(kRows);
