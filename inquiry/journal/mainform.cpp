@@ -83,14 +83,9 @@ TMainForm::TMainForm(QWidget *parent, const QDate &today) : QMainWindow(parent)
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     setFont(f);
+    // Sizes are at 96 pixels per inch; Qt scales them for screens with more.
     resize(800, 581);
     setMinimumSize(740, 550);
-    if (const QScreen *screen = QApplication::primaryScreen()) {
-        // Designed at 96 pixels per inch: scale with the screen.
-        const qreal scale = screen->logicalDotsPerInch() / 96.0;
-        if (scale > 1.01)
-            resize(int(800 * scale), int(581 * scale));
-    }
 
     buildMenus();
     auto *central = new QWidget(this);
