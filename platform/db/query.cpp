@@ -779,7 +779,7 @@ void TQuery::checkBrowse()
 {
     if (!isEditing())
         return;
-    // As the classic datasets do: a row with changes is stored, an untouched one dropped.
+    // A row with changes is stored, an untouched one dropped.
     if (m_modified.contains(true))
         post();
     else
@@ -894,7 +894,7 @@ void TQuery::edit()
         return;
     if (m_readOnly)
         throw TDbError(kReadOnlyText);
-    if (m_view.empty()) { // editing an empty dataset starts a new row, as classic datasets do
+    if (m_view.empty()) { // editing an empty dataset starts a new row
         append();
         return;
     }

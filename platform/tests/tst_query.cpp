@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(journalQuery->asInteger(QStringLiteral("id")), 4);
     }
 
-    void cursorMovesWithClassicEofBof()
+    void cursorMovesWithEofAndBof()
     {
         auto q = journal();
         QSignalSpy moved(q.get(), &TQuery::currentChanged);
@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM journal WHERE name = 'appended'")).toInt(), 1);
         QCOMPARE(q->recordCount(), 6);
 
-        // A new row nobody filled in is dropped, as classic datasets do.
+        // A new row nobody filled in is dropped.
         q->append();
         q->last();
         QCOMPARE(q->recordCount(), 6);
