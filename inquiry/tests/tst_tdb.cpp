@@ -97,6 +97,22 @@ private slots:
         QVERIFY(!db.zServer.isOpen());
     }
 
+    void fileThatIsNoDatabaseIsLeftAlone()
+    {
+        TAppFolder app(QDate(2026, 3, 18), false);
+        QFile f(app.file("inquiry.sdb"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        {
+            TDB db;
+            QVERIFY(Session().NeedDbSetup);
+            QVERIFY(!db.SetupError.isEmpty());
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+    }
+
     void automaticLogin_data()
     {
         QTest::addColumn<QString>("autoLogin");
