@@ -51,6 +51,7 @@ void TDB::setUpDatasets()
 
     zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" ")});
     zInquiry.setPostInTransaction(true);
+    zInquiry.onPostStart = [this](TQuery &q) { zInquiryPostStart(q); };
     zInquiry.beforePost = [this](TQuery &q) { zInquiryBeforePost(q); };
     zInquiry.onPostError = [this](TQuery &q, const TDbError &e) { return zInquiryPostError(q, e); };
     zInquiry.beforeClose = [this](TQuery &q) { zInquiryBeforeClose(q); };

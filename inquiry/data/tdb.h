@@ -149,6 +149,7 @@ public:
     QString BackupFolder() const;
 
     // ---- events of the datasets ------------------------------------------------------------
+    void zInquiryPostStart(TQuery &q);
     void zInquiryBeforePost(TQuery &q);
     TQuery::ErrorAction zInquiryPostError(TQuery &q, const TDbError &error);
     void zInquiryBeforeClose(TQuery &q);

@@ -37,6 +37,7 @@ void TDB::SetInquiryType(int typeId)
 {
     if (typeId == TypeFilter)
         return;
+    zInquiryBeforeClose(zInquiry); // a row being edited is stored before anything changes
     TypeFilter = typeId;
     TSession &s = Session();
     if (typeId > 0 && zITypes.locate(kId, typeId)) {
@@ -67,6 +68,7 @@ void TDB::ApplyFilters()
 
 void TDB::SetFilter(const QString &entry)
 {
+    zInquiryBeforeClose(zInquiry); // a row being edited is stored before the list changes
     QStringList &list = Filters.entries;
     const auto nameOf = [](const QString &e) {
         const int bar = int(e.indexOf(TFilterList::Separator));
@@ -200,7 +202,7 @@ void TDB::DeleteInquiry(qint64 id)
 
 bool TDB::LocateInquiry(const QString &column, const QString &text)
 {
-    if (zInquiry.sortField().compare(column, Qt::CaseInsensitive) != 0 || !zInquiry.sortAscending())
+    if (zInquiry.sortField().compare(column, Qt::CaseInsensitive) != 0)
         zInquiry.setSort(column, true);
     TQuery::LocateOptions o;
     o.caseInsensitive = true;
@@ -258,15 +260,22 @@ void TDB::SetJournalSource(TQuery *source)
 
 // ---- storing ------------------------------------------------------------------------------------
 
-void TDB::zInquiryBeforePost(TQuery &q)
+void TDB::zInquiryPostStart(TQuery &)
 {
+    // One store, however many times its steps are retried, counts its retries from zero.
     PostRetries = 0;
     m_renumberRetries = 0;
+}
+
+void TDB::zInquiryBeforePost(TQuery &q)
+{
     if (q.state() != TQuery::State::Insert)
         return;
     // The number is taken now, inside the store's write transaction, so that no other
-    // workstation can store the same number between this read and the insert.
-    if (!currentTypeNumberEditable() && q.isNull(kCount))
+    // workstation can store the same number between this read and the insert. That holds
+    // for fresh registrations and for copies and resumed registrations alike; a repeated
+    // inquiry (copy number above 1) keeps the number it repeats.
+    if (!currentTypeNumberEditable() && (q.isNull(kCount) || q.asInteger(kCount) <= 1))
         q.setValue(kRegId, NextRegNumber());
     if (!q.isNull(QStringLiteral("user_id")) && q.asInteger(QStringLiteral("user_id")) == Session().CurrentUser.id)
         q.setValue(QStringLiteral("notified"), 1);

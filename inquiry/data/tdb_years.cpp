@@ -6,6 +6,12 @@ void TDB::OpenYear(uint16_t year)
 {
     if (year == WorkYear)
         return;
+    // A row being edited is stored in its own year before anything changes.
+    zInquiryBeforeClose(zInquiry);
+
+    const uint16_t previousYear = WorkYear;
+    const QString previousTable = InqTable;
+    const QString previousSelect = zInquiry.sqlLine(0);
     WorkYear = year;
     InqTable = InquiriesTable(year);
 
@@ -17,7 +23,19 @@ void TDB::OpenYear(uint16_t year)
         CreateYearTables(year);
 
     zInquiry.setSqlLine(0, QStringLiteral("SELECT * FROM ") + InqTable);
-    zInquiry.open();
+    try {
+        zInquiry.open();
+    } catch (const TDbError &) {
+        // The year cannot be read: the journal stays on the year it showed.
+        WorkYear = previousYear;
+        InqTable = previousTable;
+        zInquiry.setSqlLine(0, previousSelect);
+        try {
+            zInquiry.open();
+        } catch (const TDbError &) {
+        }
+        throw;
+    }
 
     zDocs.setSqlLine(0, QStringLiteral("SELECT * FROM ") + DocumentsTable(year));
     zFiles.setSqlLine(0, QStringLiteral("SELECT * FROM ") + AttachmentsTable(year));

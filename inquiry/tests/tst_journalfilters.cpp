@@ -37,6 +37,13 @@ private slots:
         QTest::newRow("empty pattern, text") << "" << "a" << false;
         QTest::newRow("backtracking") << "*a*b*c" << "xaxbxaxbxc" << true;
         QTest::newRow("backtracking fails") << "*a*b*c" << "xaxbxaxbx" << false;
+        QTest::newRow("set after a run") << "*[0-9]" << "дело 7" << true;
+        QTest::newRow("run before the end") << "д*о" << "дело" << true;
+        QTest::newRow("suffix needs the end") << "*ло" << "дело 7" << false;
+        // Many runs over a long text that does not match: each "*" is settled once, so this
+        // answers at once instead of trying every split of the text.
+        QTest::newRow("many runs, no match") << "*а*а*а*а*а*а*а*а*а*а*а*а*ъ*" << QString(180, QChar(u'а')) << false;
+        QTest::newRow("many runs, match") << "*а*а*а*а*а*а*а*а*а*а*а*а*ъ*" << QString(180, QChar(u'а')) + "ъ" << true;
     }
     void patterns()
     {

@@ -188,6 +188,81 @@ private slots:
         QCOMPARE(db.zInquiry.asInteger("count"), 3);
     }
 
+    void copiesTakeTheirNumberWhenStored()
+    {
+        TAppFolder app;
+        app.exec(QStringList(YearTablesSql(2026)) << insert(2026, 3, 3));
+        TDB db;
+        db.zInquiry.first();
+        db.CopyInquiry(false); // shared numbering of types 3 and 4: shows number 4
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 4);
+        app.exec({insert(2026, 4, 4)}); // another workstation takes 4 for type 4
+        db.zInquiry.post();
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 5);
+    }
+
+    void emptyValueOfANewRowTakesTheDefault()
+    {
+        TAppFolder app;
+        TDB db;
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        fill(db.zInquiry);
+        db.zInquiry.setValue("count", QVariant()); // emptied, as a cleared field does
+        db.zInquiry.post();
+        QCOMPARE(db.zInquiry.asInteger("count"), 1);
+    }
+
+    void failedYearSwitchKeepsTheYear()
+    {
+        TAppFolder app;
+        TDB db;
+        db.SetInquiryType(1);
+        db.NewInquiry();
+        db.zInquiry.setValue("declarant", "Петров"); // the subject is missing: it cannot be stored
+        QVERIFY_THROWS_EXCEPTION(TDbError, db.OpenYear(2025));
+        QCOMPARE(db.WorkYear, uint16_t(2026));
+        QCOMPARE(db.InqTable, QString("inquiries2026"));
+        QCOMPARE(db.zInquiry.sqlLine(0), QString("SELECT * FROM inquiries2026"));
+        QCOMPARE(db.zInquiry.state(), TQuery::State::Insert);
+        QVERIFY_THROWS_EXCEPTION(TDbError, db.SetFilter("menu|control = 1"));
+        QVERIFY(db.Filters.entries.isEmpty()); // nothing changed either
+        db.zInquiry.setValue("subject", "Петров Пётр");
+        db.zInquiry.setValue("topic_id", 1);
+        db.OpenYear(2025);
+        QCOMPARE(db.WorkYear, uint16_t(2025));
+        db.OpenYear(2026);
+        QCOMPARE(db.zInquiry.recordCount(), 1);
+    }
+
+    void untouchedNewDetailRowsAreDropped()
+    {
+        TAppFolder app;
+        app.exec(YearTablesSql(2026) << insert(2026, 1, 1) << insert(2026, 1, 2));
+        TDB db;
+        db.zInquiry.first();
+        db.zDocs.open();
+        db.zDocs.append(); // nothing typed
+        db.zInquiry.next(); // moving on drops it instead of failing on its empty columns
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 2);
+        db.zFiles.open();
+        db.zFiles.append();
+        db.CloseDatabase(); // and closing makes the backup
+        QVERIFY(!db.zServer.isOpen());
+        QVERIFY(QFile::exists(app.file("Backup/inquiry.sdb")));
+    }
+
+    void locateKeepsAnOrderOfItsColumn()
+    {
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 120), insert(2026, 1, 12), insert(2026, 1, 3)});
+        TDB db;
+        db.zInquiry.setSort("reg_id", false);
+        QVERIFY(db.LocateInquiry("reg_id", "12"));
+        QVERIFY(!db.zInquiry.sortAscending());
+        QCOMPARE(db.zInquiry.asInteger("reg_id"), 120); // the first, in descending order, that begins with 12
+    }
+
     void incurableConstraintIsReported()
     {
         TAppFolder app;
@@ -249,8 +324,31 @@ private slots:
         other.join();
         QCOMPARE(!failed, stored);
         QCOMPARE(db.zInquiry.state(), stored ? TQuery::State::Browse : TQuery::State::Insert);
-        if (!stored)
-            QCOMPARE(db.PostRetries, uint8_t(10));
+        if (stored)
+            return;
+        QCOMPARE(db.PostRetries, uint8_t(10));
+        // The next store counts its retries anew: it waits out a short hold again.
+        std::thread again([&] {
+            TConnection c;
+            c.database = app.file("inquiry.sdb");
+            c.open();
+            c.execDirect("BEGIN IMMEDIATE");
+            locked = true;
+            QThread::msleep(150);
+            c.execDirect("COMMIT");
+        });
+        locked = false;
+        while (!locked)
+            QThread::msleep(1);
+        bool storedAgain = true;
+        try {
+            db.zInquiry.post();
+        } catch (const TDbError &) {
+            storedAgain = false;
+        }
+        again.join();
+        QVERIFY(storedAgain);
+        QCOMPARE(db.zInquiry.state(), TQuery::State::Browse);
     }
 
     void copies()

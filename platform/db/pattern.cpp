@@ -6,15 +6,9 @@ QChar fold(QChar c) { return QString(c).toCaseFolded().at(0); }
 
 TPattern::TPattern(const QString &pattern)
 {
-    const QString p = pattern;
+    const QString &p = pattern;
     const int n = int(p.size());
-    int i = 0;
-    const auto literal = [this](QChar c) {
-        if (m_tokens.isEmpty() || m_tokens.last().kind != Token::Literal)
-            m_tokens.append(Token{});
-        m_tokens.last().text.append(fold(c));
-    };
-    while (i < n) {
+    for (int i = 0; i < n;) {
         const QChar c = p.at(i);
         if (c == u'*') {
             if (m_tokens.isEmpty() || m_tokens.last().kind != Token::AnyRun)
@@ -37,7 +31,7 @@ TPattern::TPattern(const QString &pattern)
             while (j < n && p.at(j) != u']')
                 ++j;
             if (j >= n) { // no closing bracket: an ordinary "["
-                literal(c);
+                m_tokens.append(Token{Token::Char, fold(c), {}, false});
                 ++i;
                 continue;
             }
@@ -55,66 +49,81 @@ TPattern::TPattern(const QString &pattern)
             m_tokens.append(t);
             i = j + 1;
         } else {
-            literal(c);
+            m_tokens.append(Token{Token::Char, fold(c), {}, false});
             ++i;
         }
     }
+
+    // text, text*, *text*: plain text search does it.
+    const int count = int(m_tokens.size());
+    const bool leadingRun = count > 0 && m_tokens.first().kind == Token::AnyRun;
+    const bool trailingRun = count > 0 && m_tokens.last().kind == Token::AnyRun;
+    bool plain = true;
+    for (int k = leadingRun ? 1 : 0; k < count - (trailingRun ? 1 : 0) && plain; ++k) {
+        plain = m_tokens.at(k).kind == Token::Char;
+        if (plain)
+            m_literal.append(m_tokens.at(k).ch);
+    }
+    if (plain && !(leadingRun && !trailingRun))
+        m_shape = leadingRun ? Shape::Contains : trailingRun ? Shape::BeginsWith : Shape::Equals;
 }
 
 bool TPattern::matches(const QString &text) const { return matchesFolded(text.toCaseFolded()); }
 
-bool TPattern::matchesFolded(const QString &foldedText) const { return matchFrom(0, foldedText, 0); }
-
-bool TPattern::inSet(const Token &t, QChar c) const
+bool TPattern::matchesFolded(const QString &foldedText) const
 {
-    bool in = false;
-    for (const auto &r : t.ranges)
-        if (c >= r.first && c <= r.second) {
-            in = true;
-            break;
-        }
-    return in != t.negated;
+    switch (m_shape) {
+    case Shape::Equals: return foldedText == m_literal;
+    case Shape::BeginsWith: return foldedText.startsWith(m_literal);
+    case Shape::Contains: return foldedText.contains(m_literal);
+    case Shape::General: break;
+    }
+    return matchGeneral(foldedText);
 }
 
-bool TPattern::matchFrom(int token, const QString &text, int pos) const
+bool TPattern::matchesToken(const Token &t, QChar c) const
+{
+    switch (t.kind) {
+    case Token::Char: return t.ch == c;
+    case Token::AnyOne: return true;
+    case Token::Set: {
+        bool in = false;
+        for (const auto &r : t.ranges)
+            if (c >= r.first && c <= r.second) {
+                in = true;
+                break;
+            }
+        return in != t.negated;
+    }
+    case Token::AnyRun: return false;
+    }
+    return false;
+}
+
+// The matcher goes forward through text and pattern together; on a mismatch it goes back
+// only to the last "*" seen and lets that run take one more character. A later "*" makes
+// the earlier ones final, so no position is tried twice for the same "*".
+bool TPattern::matchGeneral(const QString &text) const
 {
     const int n = int(text.size());
-    while (token < m_tokens.size()) {
-        const Token &t = m_tokens.at(token);
-        switch (t.kind) {
-        case Token::Literal:
-            if (!QStringView(text).mid(pos).startsWith(t.text))
-                return false;
-            pos += int(t.text.size());
-            break;
-        case Token::AnyOne:
-            if (pos >= n)
-                return false;
-            ++pos;
-            break;
-        case Token::Set:
-            if (pos >= n || !inSet(t, text.at(pos)))
-                return false;
-            ++pos;
-            break;
-        case Token::AnyRun: {
-            if (token + 1 == m_tokens.size())
-                return true; // a trailing "*" takes the rest
-            const Token &nextToken = m_tokens.at(token + 1);
-            for (int start = pos; start <= n; ++start) {
-                // Skip quickly to where the next literal can begin.
-                if (nextToken.kind == Token::Literal) {
-                    start = int(text.indexOf(nextToken.text, start));
-                    if (start < 0)
-                        return false;
-                }
-                if (matchFrom(token + 1, text, start))
-                    return true;
-            }
+    const int m = int(m_tokens.size());
+    int t = 0, p = 0;
+    int starToken = -1, starText = 0;
+    while (t < n) {
+        if (p < m && m_tokens.at(p).kind == Token::AnyRun) {
+            starToken = p++;
+            starText = t;
+        } else if (p < m && matchesToken(m_tokens.at(p), text.at(t))) {
+            ++p;
+            ++t;
+        } else if (starToken >= 0) {
+            p = starToken + 1;
+            t = ++starText;
+        } else {
             return false;
         }
-        }
-        ++token;
     }
-    return pos == n;
+    while (p < m && m_tokens.at(p).kind == Token::AnyRun)
+        ++p;
+    return p == m;
 }

@@ -3,7 +3,8 @@
 // "*" stands for any run of characters (also none), "?" for one character, and a bracketed
 // set for one character of the set: "!" or "^" right after "[" negates it, and two
 // characters joined by "-" give a range. A "[" without its "]" is an ordinary character;
-// "%" and "_" are always ordinary. No text can make a pattern fail to compile.
+// "%" and "_" are always ordinary. No text can make a pattern fail to compile, and a match
+// takes at most (text length × pattern length) steps, whatever the text holds.
 
 #include <QString>
 #include <QVector>
@@ -20,12 +21,18 @@ public:
 
 private:
     struct Token {
-        enum Kind { Literal, AnyOne, AnyRun, Set } kind = Literal;
-        QString text;                        // Literal: a run of characters, folded
+        enum Kind { Char, AnyOne, AnyRun, Set } kind = Char;
+        QChar ch;                            // Char: the character, folded
         QVector<QPair<QChar, QChar>> ranges; // Set: single characters are ranges of one
         bool negated = false;
     };
-    bool matchFrom(int token, const QString &text, int pos) const;
-    bool inSet(const Token &t, QChar c) const;
+    // Patterns of the search box's usual shapes are answered by plain text search.
+    enum class Shape { General, Equals, BeginsWith, Contains };
+
+    bool matchesToken(const Token &t, QChar c) const;
+    bool matchGeneral(const QString &text) const;
+
     QVector<Token> m_tokens;
+    Shape m_shape = Shape::General;
+    QString m_literal; // the text of Equals, BeginsWith and Contains, folded
 };

@@ -424,6 +424,7 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     m_rows = std::move(data.rows);
     m_buffer.clear();
     m_modified.fill(false, m_fields.size());
+    m_touched = false;
     m_insertSource = -1;
     m_state = State::Browse;
     rebuildView();
@@ -711,6 +712,7 @@ void TQuery::setValue(int index, const QVariant &value)
     else
         cell = value;
     m_modified[index] = true;
+    m_touched = true;
     emit rowChanged(m_current);
     emit fieldChanged(m_fields.at(index));
 }
@@ -757,7 +759,12 @@ void TQuery::setCurrent(int row, bool force)
     if (row == m_current && !force)
         return;
     m_current = row;
-    syncDetails();
+    try {
+        syncDetails();
+    } catch (...) {
+        emit currentChanged(row); // the views still follow the row; the detail's error goes on
+        throw;
+    }
     emit currentChanged(row);
 }
 
@@ -779,8 +786,9 @@ void TQuery::checkBrowse()
 {
     if (!isEditing())
         return;
-    // A row with changes is stored, an untouched one dropped.
-    if (m_modified.contains(true))
+    // A row with changes is stored, an untouched one dropped (a new row whose only values
+    // are its link to the master and the defaults of the new-row event is untouched).
+    if (m_touched)
         post();
     else
         cancel();
@@ -900,6 +908,7 @@ void TQuery::edit()
     }
     m_buffer = m_rows[size_t(m_view[size_t(m_current)])];
     m_modified.fill(false, m_fields.size());
+    m_touched = false;
     setState(State::Edit);
 }
 
@@ -918,6 +927,7 @@ void TQuery::append()
     m_view.push_back(m_insertSource);
     m_buffer = Row(m_fields.size());
     m_modified.fill(false, m_fields.size());
+    m_touched = false;
     if (m_master) {
         const int detail = fieldIndex(m_detailField);
         if (detail >= 0) {
@@ -939,6 +949,7 @@ void TQuery::append()
             throw;
         }
     }
+    m_touched = false;
 }
 
 void TQuery::discardEdit()
@@ -956,6 +967,7 @@ void TQuery::discardEdit()
     m_insertSource = -1;
     m_buffer.clear();
     m_modified.fill(false, m_fields.size());
+    m_touched = false;
 }
 
 void TQuery::cancel()
@@ -1017,6 +1029,9 @@ qint64 TQuery::writeRow()
     QVector<QVariant> values;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (!m_modified.value(i))
+            continue;
+        // A new row's empty value is left out, so that the column's default applies.
+        if (m_state == State::Insert && row.at(i).isNull())
             continue;
         if (!columns.isEmpty()
             && !columns.contains(m_fields.at(i), Qt::CaseInsensitive))
@@ -1095,6 +1110,8 @@ void TQuery::post()
 {
     if (!isEditing())
         return;
+    if (onPostStart)
+        onPostStart(*this);
     // Asks the post-error event what to do about a failed step; true means try it again.
     // Fail throws; Abort returns false with the row still being edited.
     const auto handle = [this](const TDbError &error) {
@@ -1169,6 +1186,7 @@ void TQuery::post()
     m_insertSource = -1;
     m_buffer.clear();
     m_modified.fill(false, m_fields.size());
+    m_touched = false;
     emit rowChanged(m_current);
     emit stateChanged(m_state);
     syncDetails();

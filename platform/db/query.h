@@ -157,6 +157,9 @@ public:
     TQuery *master() const { return m_master; }
 
     // ---- events -------------------------------------------------------------------------
+    // Runs first when a store begins, before its transaction and before-post (a store's
+    // retry counters start here).
+    std::function<void(TQuery &)> onPostStart;
     std::function<void(TQuery &)> beforePost;
     std::function<void(TQuery &)> afterPost;
     std::function<void(TQuery &)> onNewRecord;
@@ -233,7 +236,8 @@ private:
     // While editing, the values are changed in place in m_rows (so that every reader
     // sees them); m_buffer keeps the row as it was, for cancel and for the row's old id.
     Row m_buffer;
-    QVector<bool> m_modified;
+    QVector<bool> m_modified;    // columns to write: set by the program, the link or new-row defaults
+    bool m_touched = false;      // a value was set since the edit began (after new-row defaults)
     int m_insertSource = -1;     // source index of the row being inserted
     int m_rowBeforeInsert = -1;  // current row before append, restored by cancel
 

@@ -69,6 +69,10 @@ TScriptResult RunSqlScript(TConnection &connection, const QString &script)
             result.statement = statements.at(i);
             result.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
             result.errorCode = e.nativeErrorCode().toInt();
+            // A transaction the script began is not left open: its statements are undone,
+            // those it had committed (or ran outside one) stay.
+            if (connection.inTransaction())
+                connection.execDirect(QStringLiteral("ROLLBACK"));
             return result;
         }
         ++result.executed;

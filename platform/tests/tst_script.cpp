@@ -55,6 +55,19 @@ private slots:
         QVERIFY(!q.next()); // nothing after the failing statement ran
     }
 
+    void failedScriptLeavesNoTransactionOpen()
+    {
+        TConnection c;
+        c.database = m_dir.filePath("tx.sdb");
+        QVERIFY(c.create());
+        const TScriptResult r = RunSqlScript(c, "CREATE TABLE before_tx (x);\nBEGIN;\nCREATE TABLE inside (x);\n"
+                                                "INSERT INTO missing VALUES (1);\nCOMMIT;");
+        QVERIFY(!r.ok);
+        QVERIFY(!c.inTransaction());
+        QVERIFY(c.hasTable("before_tx")); // outside the script's transaction: stays
+        QVERIFY(!c.hasTable("inside"));   // inside it: undone
+    }
+
     void missingFileIsNotCreated()
     {
         TConnection c;
