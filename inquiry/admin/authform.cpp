@@ -59,9 +59,6 @@ TAuthForm::TAuthForm(TDB &db, QWidget *parent) : QDialog(parent), m_db(db)
 
 void TAuthForm::fillUsers()
 {
-    if (m_filled)
-        return;
-    m_filled = true;
     QStringList names, ids;
     m_db.LookupList(0, names, ids); // every user, hidden ones too
     cbUser->addItems(names);

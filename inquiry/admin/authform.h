@@ -27,5 +27,4 @@ protected:
 private:
     void fillUsers();
     TDB &m_db;
-    bool m_filled = false;
 };

@@ -38,7 +38,7 @@ int TStartup::exec()
     // An error of the database before the message loop runs (a reference table that cannot
     // be read, say) ends the start with its text instead of an abort.
     try {
-        return run_();
+        return runSequence();
     } catch (const TDbError &e) {
         ShowError(ProductName(), e.message());
     } catch (const std::exception &e) {
@@ -47,7 +47,7 @@ int TStartup::exec()
     return 1;
 }
 
-int TStartup::run_()
+int TStartup::runSequence()
 {
     databaseOpened = loggedIn = mainShown = false;
     QApplication::setApplicationName(ProductName());

@@ -22,5 +22,5 @@ struct TStartup {
     bool mainShown = false;
 
 private:
-    int run_();
+    int runSequence();
 };

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "connection.h"
+#include "sqltestutil.h"
 #include "fieldbinding.h"
 #include "query.h"
 #include "querymodel.h"
@@ -82,19 +83,8 @@ private:
     std::unique_ptr<TConnection> m_conn;
     QStringList m_errors;
 
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(m_conn->db());
-        if (!q.exec(sql) || !q.next())
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return q.value(0);
-    }
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(m_conn->db());
-        if (!q.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    }
+    QVariant scalar(const QString &sql) { return SqlScalar(m_conn->db(), sql); }
+    void exec(const QString &sql) { SqlExec(m_conn->db(), sql); }
     std::unique_ptr<TQuery> journal(const QString &where = QString())
     {
         auto q = std::make_unique<TQuery>(*m_conn);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "connection.h"
+#include "sqltestutil.h"
 #include "query.h"
 
 namespace {
@@ -61,19 +62,8 @@ private:
     int m_files = 0;
     std::unique_ptr<TConnection> m_conn;
 
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(m_conn->db());
-        if (!q.exec(sql) || !q.next())
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return q.value(0);
-    }
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(m_conn->db());
-        if (!q.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    }
+    QVariant scalar(const QString &sql) { return SqlScalar(m_conn->db(), sql); }
+    void exec(const QString &sql) { SqlExec(m_conn->db(), sql); }
     std::unique_ptr<TQuery> journal(const QString &sql = QStringLiteral("SELECT * FROM journal ORDER BY id"))
     {
         auto q = std::make_unique<TQuery>(*m_conn);
