@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include "access.h"
+
 #include "fieldbinding.h"
 #include "finddialog.h"
 #include "inifile.h"
@@ -570,17 +572,18 @@ void TMainForm::attachJournalSource()
 
 void TMainForm::applyAccess()
 {
-    const int level = Session().CurrentUser.access;
+    const TMainAccess access = MainAccess(Session().CurrentUser.access);
     // Allowed by level; an action is enabled only when its command is wired as well.
     const QList<QPair<QAction *, bool>> rules = {
-        {miInqDel, level >= 4},     {actUsers, level >= 4}, {actVocab, level >= 4},
-        {actSetup, level >= 4},     {actNew, level >= 2},   {actTemplates, level >= 1},
+        {miInqDel, access.deleteEnabled}, {actUsers, access.adminCommands},
+        {actVocab, access.adminCommands}, {actSetup, access.adminCommands},
+        {actNew, access.newInquiry},      {actTemplates, access.templates},
     };
     for (const auto &[action, allowed] : rules)
         action->setEnabled(allowed && m_wired.contains(action));
-    miInqDel->setVisible(level >= 3);
-    miDoubleInquiry->setVisible(level >= 2);
-    miInqCopy->setVisible(level >= 2);
+    miInqDel->setVisible(access.deleteVisible);
+    miDoubleInquiry->setVisible(access.doubleAndCopy);
+    miInqCopy->setVisible(access.doubleAndCopy);
 }
 
 void TMainForm::applyStartupView(int onStartup)

@@ -134,6 +134,32 @@ QByteArray EncodeCp1251(const QString &text)
     return out;
 }
 
+bool CanEncodeCp1251(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80)
+            continue;
+        bool found = false;
+        for (const char16_t mapped : kCp1251High)
+            if (mapped == u && mapped != 0) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool CanStoreLine(const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar(0))
+            return false;
+    return CanEncodeCp1251(text);
+}
+
 QString DecodeCp1251(const QByteArray &bytes)
 {
     QString out;
@@ -215,6 +241,8 @@ QStringList TIniFile::keys(const QString &section) const
 
 bool TIniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    if (!CanStoreLine(value) || !CanStoreLine(key) || !CanStoreLine(section))
+        return false;
     QStringList lines = readLines(m_path);
     int sl = 0, se = 0;
     const int i = findKey(lines, section, key, &sl, &se);

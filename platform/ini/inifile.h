@@ -23,7 +23,8 @@ public:
     QStringList keys(const QString &section) const;
 
     // Writes keep every other section, key, comment and line order. Returns false when
-    // the file cannot be written (nothing else is reported).
+    // the file cannot be written, or when the value cannot be kept as it is (see
+    // CanStoreLine): such a value is refused and nothing is written.
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
@@ -32,6 +33,12 @@ public:
 private:
     QString m_path;
 };
+
+// Whether a text can be kept as one line of a Windows-1251 text file exactly as it is: no
+// line break or NUL, and every character in the code page.
+bool CanStoreLine(const QString &text);
+// Whether every character of a text has a byte in the Windows-1251 code page.
+bool CanEncodeCp1251(const QString &text);
 
 // The Windows Cyrillic code page (1251), which the configuration files use.
 QByteArray EncodeCp1251(const QString &text);

@@ -89,6 +89,21 @@ private slots:
         QCOMPARE(ini.readString("COMMON", "missing", "def"), QString("def"));
     }
 
+    void valuesThatCannotStayOneLineAreRefused()
+    {
+        put(path("one.ini"), "[COMMON]\r\nLastUser=Иванов\r\n");
+        const QByteArray before = get(path("one.ini"));
+        TIniFile ini(path("one.ini"));
+        for (const QString &bad : {QStringLiteral("a\r\n[SQL]\r\ndatabase=/tmp/x"), QStringLiteral("a\nb"),
+                                   QStringLiteral("a\rb"), QStringLiteral("日本"), QString(QChar(0))}) {
+            QVERIFY2(!CanStoreLine(bad), qPrintable(bad));
+            QVERIFY(!ini.writeString("COMMON", "LastUser", bad));
+        }
+        QCOMPARE(get(path("one.ini")), before);
+        QVERIFY(CanStoreLine(QStringLiteral("Ёё№ «» \"x\"")));
+        QVERIFY(!CanEncodeCp1251(QString(QChar(0x0098))));
+    }
+
     void unwritableFileReportsFalse()
     {
         TIniFile ini(m_dir.filePath("no/such/folder/x.ini"));
