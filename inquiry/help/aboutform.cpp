@@ -26,8 +26,8 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 } // namespace
 
 // The archive has not yet given its own addresses: these stay in a reserved example domain.
-QString TAboutForm::webAddress() { return QStringLiteral("https://veltika.example.org"); }
-QString TAboutForm::mailAddress() { return QStringLiteral("support@veltika.example.org"); }
+QString TAboutForm::webAddress() { return QStringLiteral("http://veltika.example"); }
+QString TAboutForm::mailAddress() { return QStringLiteral("info@veltika.example"); }
 QString TAboutForm::notice() { return QStringLiteral("© Разработчики программы «Велтика», 2016"); }
 
 QPixmap TAboutForm::programPicture(int size)
@@ -89,6 +89,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     title->setWordWrap(true);
     // 222 pixels wide: the name does not fit beside the word and wraps onto the next line.
     title->setGeometry(145, 12, 222, 48);
+    title->setIndent(11);
 
     auto *versionLabel = new QLabel(QStringLiteral("Версия:"), this);
     versionLabel->setGeometry(156, 70, 60, 16);

@@ -103,6 +103,13 @@ THelpWindow::THelpWindow(QHelpEngine *engine) : QWidget(nullptr, Qt::Window), m_
     layout->addLayout(buttons);
     layout->addWidget(splitter, 1);
 
+    // The contents open fully expanded and follow the page shown.
+    connect(engine->contentModel(), &QHelpContentModel::contentsCreated, contents, &QTreeView::expandAll);
+    connect(m_browser, &QTextBrowser::sourceChanged, contents, [contents](const QUrl &url) {
+        const QModelIndex index = contents->indexOf(url);
+        if (index.isValid())
+            contents->setCurrentIndex(index);
+    });
     engine->contentModel()->createContents(QString());
     engine->indexModel()->createIndex(QString());
 }
@@ -128,6 +135,11 @@ void THelpWindow::showFor(QWidget *owner, const QUrl &url)
     }
     if (m_browser->source() != url)
         m_browser->setSource(url);
+    if (!m_placed && top) {
+        // The first showing centres the window over the one that asked.
+        m_placed = true;
+        move(top->geometry().center() - rect().center());
+    }
     show();
     raise();
     activateWindow();

@@ -45,4 +45,5 @@ private:
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_filter = nullptr;
     QPointer<QWidget> m_owner;
+    bool m_placed = false;
 };
