@@ -215,6 +215,9 @@ bool TUpdateRun::open()
     // an empty write transaction takes the exclusive lock and so keeps every other program
     // out until the updater ends.
     exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    // A larger page cache for this one connection: scripts over every yearly table and the
+    // integrity check read the whole file, several times faster with 64 MB of cache.
+    exec(QStringLiteral("PRAGMA cache_size = -65536"));
     if (!exec(QStringLiteral("BEGIN EXCLUSIVE"), &code, &message) || !exec(QStringLiteral("COMMIT"), &code, &message)) {
         exec(QStringLiteral("ROLLBACK"));
         m_connection.close();
@@ -264,6 +267,8 @@ bool TUpdateRun::backup()
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString detail;
     if (rc == SQLITE_OK) {
+        // The temporary copy needs no rollback journal of its own: a failed copy is deleted.
+        sqlite3_exec(copy, "PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         sqlite3_backup *b = sqlite3_backup_init(copy, "main", db, "main");
         if (b) {
             rc = sqlite3_backup_step(b, -1);
