@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsodium-dev libsqlite3-dev
   xvfb xauth
+  qt6-tools-dev qt6-tools-dev-tools   # Qt Help and the help file compiler
 )
 
 ensure_packages() {

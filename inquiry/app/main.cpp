@@ -1,6 +1,9 @@
 // Inquiry: the archive's journal of inquiries.
 
 #include "application.h"
+#include "help.h"
+#include "helpviewer.h"
+#include "mainform.h"
 #include "qtdialogs.h"
 #include "querymodel.h"
 #include "startup.h"
@@ -11,6 +14,21 @@ int main(int argc, char **argv)
     TQtDialogs dialogs;
     SetDialogs(&dialogs);
     SetDataErrorHandler([](const TDbError &e) { TApplication::showError(e.message()); });
+
+    // Help is set up before any window: F1 works everywhere, and closing the main window
+    // closes help too, so that the program ends.
+    THelpViewer help(HelpFilePath(QCoreApplication::applicationFilePath()));
+    SetHelp(&help);
+    InstallHelpKey();
+    help.warnIfUnavailable();
+
     TStartup startup;
-    return startup.exec();
+    startup.run = [&help](TMainForm &form) {
+        help.closeWith(&form);
+        form.show();
+        return QApplication::exec();
+    };
+    const int code = startup.exec();
+    SetHelp(nullptr);
+    return code;
 }

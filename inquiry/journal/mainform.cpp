@@ -108,6 +108,7 @@ TMainForm::TMainForm(QWidget *parent, const QDate &today) : QMainWindow(parent)
     setCentralWidget(central);
     buildGridMenu();
     buildStatusBar();
+    wireHelp();
 
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -154,6 +154,8 @@ private:
     void buildSelectPanel(QWidget *parent);
     void buildJournal(QWidget *parent);
     void buildStatusBar();
+    // «Помощь», «О программе» and the help context numbers of the window's parts.
+    void wireHelp();
     void buildTabs();
     void attachJournalSource();
     void applyAccess();

@@ -1,0 +1,245 @@
+// Help: the help file beside the program, the pages of every context number, F1 climbing to
+// the nearest number, help over a modal dialog, and the about box.
+
+#include "aboutform.h"
+#include "fixture.h"
+#include "help.h"
+#include "helpcontext.h"
+#include "helpviewer.h"
+#include "helpwindow.h"
+#include "mainform.h"
+#include "recordingshell.h"
+#include "scripteddialogs.h"
+#include "tdb.h"
+#include "yeartables.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHelpEngineCore>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+const QList<int> kContexts = {1100, 1120, 1130, 1140, 1150, 1160, 1170, 1180, 1190, 1200,
+                              1210, 1220, 1225, 1230, 1250, 1270, 1280, 1290, 1300, 1310};
+
+QString builtHelpFile() { return QStringLiteral(VELTIKA_HELP_FILE); }
+
+} // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+private slots:
+    void helpFileFollowsTheProgram();
+    void everyContextHasItsPage();
+    void noDeadLinks();
+    void missingFileDoesNothing();
+    void brokenEngineWarnsOnce();
+    void f1ClimbsToTheNearestNumber();
+    void mainWindowHelpIs1220();
+    void helpUsableOverModalDialog();
+    void aboutBox();
+
+private:
+    QTemporaryDir m_cache;
+};
+
+void TestHelp::helpFileFollowsTheProgram()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("Журнал"));
+    QFile f(program);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QCOMPARE(HelpFilePath(program), QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/Журнал.qch"));
+    QCOMPARE(QFileInfo(HelpFilePath(dir.filePath(QStringLiteral("Inquiry.exe")))).fileName(), QStringLiteral("Inquiry.qch"));
+    // A link to the program: the help file lies beside the real file.
+    QTemporaryDir other;
+    QVERIFY(QFile::link(program, other.filePath(QStringLiteral("link"))));
+    QCOMPARE(HelpFilePath(other.filePath(QStringLiteral("link"))),
+             QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/Журнал.qch"));
+}
+
+void TestHelp::everyContextHasItsPage()
+{
+    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("a.qhc")));
+    QVERIFY(viewer.engineReady());
+    QSet<QString> pages;
+    for (int n : kContexts) {
+        const QUrl url = viewer.urlForContext(n);
+        QVERIFY2(!url.path().endsWith(QStringLiteral("/index.html")), qPrintable(QString::number(n)));
+        pages.insert(url.path());
+    }
+    QCOMPARE(pages.size(), kContexts.size());
+    // An unknown number opens the start page.
+    QVERIFY(viewer.urlForContext(4242).path().endsWith(QStringLiteral("/index.html")));
+}
+
+void TestHelp::noDeadLinks()
+{
+    QHelpEngineCore engine(m_cache.filePath(QStringLiteral("b.qhc")));
+    engine.setReadOnly(false);
+    QVERIFY(engine.setupData());
+    QVERIFY(engine.registerDocumentation(builtHelpFile()));
+    const QString ns = QHelpEngineCore::namespaceName(builtHelpFile());
+    const QList<QUrl> files = engine.files(ns, QString(), QStringLiteral("html"));
+    QVERIFY(files.size() >= 21);
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\""));
+    for (const QUrl &file : files) {
+        const QString html = QString::fromUtf8(engine.fileData(file));
+        QVERIFY(html.contains(QStringLiteral("<h1>")));
+        for (auto it = href.globalMatch(html); it.hasNext();) {
+            const QUrl target = file.resolved(QUrl(it.next().captured(1)));
+            QVERIFY2(!engine.fileData(target).isEmpty(), qPrintable(file.toString() + " -> " + target.toString()));
+        }
+    }
+}
+
+void TestHelp::missingFileDoesNothing()
+{
+    TScriptedDialogs dialogs;
+    THelpViewer viewer(m_cache.filePath(QStringLiteral("none.qch")), m_cache.filePath(QStringLiteral("c.qhc")));
+    viewer.showContext(nullptr, 1220);
+    viewer.showContents(nullptr);
+    QVERIFY(!viewer.window());
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestHelp::brokenEngineWarnsOnce()
+{
+    TScriptedDialogs dialogs;
+    // The collection's place is a folder: the engine cannot be set up.
+    QVERIFY(QDir(m_cache.path()).mkpath(QStringLiteral("dir.qhc")));
+    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("dir.qhc")));
+    QVERIFY(!viewer.engineReady());
+    viewer.warnIfUnavailable();
+    viewer.showContext(nullptr, 1220);
+    viewer.showContents(nullptr);
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Warning!"));
+    QCOMPARE(dialogs.shown[0].text, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
+                                                   "Get new \"HHCTRL.OCX\" library."));
+    QVERIFY(!viewer.window());
+}
+
+void TestHelp::f1ClimbsToTheNearestNumber()
+{
+    TRecordingHelp help;
+    InstallHelpKey();
+    QDialog dialog;
+    SetHelpContext(&dialog, 1250);
+    auto *page = new QWidget(&dialog);
+    SetHelpContext(page, 1270);
+    auto *edit = new QLineEdit(page);
+    auto *other = new QLineEdit(&dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    layout->addWidget(other);
+    (new QVBoxLayout(page))->addWidget(edit);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F1);
+    QCOMPARE(help.lastContext(), 1270);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_F1);
+    QCOMPARE(help.lastContext(), 1250);
+    QCOMPARE(help.requests.size(), 2);
+}
+
+void TestHelp::mainWindowHelpIs1220()
+{
+    TRecordingHelp help;
+    TAppFolder app(QDate(2026, 3, 18));
+    app.exec(YearTablesSql(2026));
+    TMainForm form(nullptr, QDate(2026, 3, 18));
+    TDB db;
+    Session().CurrentUser = {1, QStringLiteral("Администратор"), 4};
+    form.setDataModule(&db);
+    QCOMPARE(form.actHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(form.actHelp->isEnabled());
+    form.actHelp->trigger();
+    QCOMPARE(help.lastContext(), 1220);
+    QCOMPARE(HelpContextOf(form.findChild<QWidget *>(QStringLiteral("pTop"))), 1225);
+    QCOMPARE(HelpContextOf(form.pmGridMenu), 1230);
+    QCOMPARE(HelpContextOf(form.pSelect), 1290);
+    QCOMPARE(HelpContextOf(form.MainGrid), 1220);
+}
+
+void TestHelp::helpUsableOverModalDialog()
+{
+    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("d.qhc")));
+    QVERIFY(viewer.engineReady());
+    auto *dialog = new QDialog;
+    dialog->setModal(true);
+    dialog->show();
+    viewer.showContext(dialog, 1270);
+    QVERIFY(viewer.window());
+    QVERIFY(viewer.window()->currentUrl().path().endsWith(QStringLiteral("card-execute.html")));
+    QCOMPARE(viewer.window()->parentWidget(), dialog); // takes input while the dialog is modal
+    dialog->hide();
+    delete dialog;
+    QVERIFY(viewer.window()); // outlives the dialog
+    QVERIFY(viewer.window()->isVisible());
+    QVERIFY(!viewer.window()->parentWidget());
+    QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("Справка программы «Велтика»"));
+    // One window, reused.
+    THelpWindow *first = viewer.window();
+    viewer.showContext(nullptr, 1220);
+    QCOMPARE(viewer.window(), first);
+    QVERIFY(first->currentUrl().path().endsWith(QStringLiteral("journal.html")));
+    // Closing the main window closes help.
+    QWidget mainWindow;
+    viewer.closeWith(&mainWindow);
+    mainWindow.show();
+    mainWindow.close();
+    QVERIFY(!first->isVisible());
+}
+
+void TestHelp::aboutBox()
+{
+    TRecordingShell shell;
+    {
+        TAboutForm about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("О программе «Велтика»"));
+        QCOMPARE(about.size(), QSize(367, 219));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("3.1 от 09.12.2016"));
+        auto *title = about.findChild<QLabel *>(QStringLiteral("ProductName"));
+        QCOMPARE(title->text(), QStringLiteral("Программа       «Велтика»"));
+        QCOMPARE(title->width(), 222);
+        QVERIFY(title->wordWrap());
+        about.show();
+        QTest::keyClick(&about, Qt::Key_A);
+        QVERIFY(about.isVisible());
+        emit about.findChild<QLabel *>(QStringLiteral("WebLink"))->linkActivated(QStringLiteral("x"));
+        emit about.findChild<QLabel *>(QStringLiteral("MailLink"))->linkActivated(QStringLiteral("x"));
+        QCOMPARE(shell.calls.size(), 2);
+        QCOMPARE(shell.calls[0].arguments, QStringList{TAboutForm::webAddress()});
+        QCOMPARE(shell.calls[1].arguments, QStringList{QStringLiteral("mailto:") + TAboutForm::mailAddress()});
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QVERIFY(!about.isVisible());
+    }
+    {
+        TAboutForm about;
+        about.show();
+        QTest::mouseClick(about.findChild<QLabel *>(QStringLiteral("Notice")), Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+    }
+    {
+        TAboutForm about;
+        about.show();
+        QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(300, 150));
+        QVERIFY(!about.isVisible());
+    }
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"

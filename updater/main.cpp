@@ -1,0 +1,17 @@
+// Updater: applies an SQL update script to the journal's database in the current folder.
+
+#include "application.h"
+#include "qtdialogs.h"
+#include "updaterform.h"
+
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TQtDialogs dialogs;
+    SetDialogs(&dialogs);
+    TMainForm form(QDir::currentPath());
+    form.show();
+    return app.exec();
+}

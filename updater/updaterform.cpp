@@ -1,0 +1,196 @@
+#include "updaterform.h"
+
+#include "dialogs.h"
+#include "updaterun.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Обновление базы данных");
+
+} // namespace
+
+TMainForm::TMainForm(const QString &dir, QWidget *parent) : QDialog(parent), m_dir(dir)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("Memo1"));
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFocusPolicy(Qt::NoFocus);
+    m_text->setPlainText(QStringLiteral("Данная программа обновит базу данных программы \n"
+                                        "«Велтика».\n"
+                                        "\n"
+                                        "ВНИМАНИЕ! Прежде, чем продолжить, закройте \n"
+                                        "программу и убедитесь, что она не\u00A0запущена на \n"
+                                        "других компьютерах."));
+    const QFontMetrics fm(m_text->font());
+    int width = 0;
+    for (const QString &line : m_text->toPlainText().split(QLatin1Char('\n')))
+        width = std::max(width, fm.horizontalAdvance(line));
+    m_text->setFixedSize(width + 24, fm.lineSpacing() * 6 + 16);
+
+    btnUpdate = new QPushButton(QStringLiteral("Обновить базу данных"), this);
+    btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+    btnUpdate->setDefault(true);
+    connect(btnUpdate, &QPushButton::clicked, this, &TMainForm::btnUpdateClick);
+
+    sbStatus = new QStatusBar(this);
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    sbStatus->setSizeGripEnabled(false);
+    m_status = new QLabel(sbStatus);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sbStatus->addWidget(m_status, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(12, 0, 12, 8);
+    inner->addWidget(m_text);
+    inner->addWidget(btnUpdate, 0, Qt::AlignHCenter);
+    layout->addLayout(inner);
+    layout->addWidget(sbStatus);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::statusText() const
+{
+    return m_status->text();
+}
+
+void TMainForm::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setToolTip(text);
+    // The status is painted before a long run begins.
+    m_status->repaint();
+    sbStatus->repaint();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (m_run)
+        return;
+    m_databasePath = FindDatabaseFile(m_dir);
+    if (m_databasePath.isEmpty()) {
+        btnUpdate->setEnabled(false);
+        setStatus(QStringLiteral("Не найден файл базы данных"));
+    } else {
+        btnUpdate->setEnabled(true);
+        setStatus(QStringLiteral("База данных: ") + QDir::toNativeSeparators(m_databasePath));
+    }
+}
+
+void TMainForm::fail(const QString &text)
+{
+    setStatus(QStringLiteral("Обновление не выполнено"));
+    ShowError(kCaption, text);
+}
+
+void TMainForm::btnUpdateClick()
+{
+    if (m_busy || m_databasePath.isEmpty())
+        return;
+    m_busy = true;
+    btnUpdate->setEnabled(false);
+    struct Reenable {
+        TMainForm *form;
+        ~Reenable()
+        {
+            form->m_busy = false;
+            form->btnUpdate->setEnabled(true);
+        }
+    } reenable{this};
+
+    if (!m_run)
+        m_run = std::make_unique<TUpdateRun>(m_databasePath);
+    if (!m_run->isOpen()) {
+        if (!QFileInfo(m_databasePath).isFile()) {
+            fail(QStringLiteral("Не найден файл базы данных %1.").arg(QDir::toNativeSeparators(m_databasePath)));
+            m_run.reset();
+            return;
+        }
+        if (!m_run->open()) {
+            fail(m_run->errorText());
+            m_run.reset();
+            return;
+        }
+    }
+    if (!m_run->backup()) {
+        fail(m_run->errorText());
+        return;
+    }
+
+    const QString defaultScript = QDir(m_dir).filePath(defaultScriptName());
+    QString script = defaultScript;
+    bool isDefault = true;
+    if (!QFileInfo::exists(defaultScript)) {
+        isDefault = false;
+        script = Dialogs().openFile(QStringLiteral("Выберите пожалуйста файл обновления базы данных"), m_dir,
+                                    QStringLiteral("файлы SQL (*.sql);;Все файлы (*)"));
+        if (script.isEmpty()) {
+            setStatus(QStringLiteral("База данных: ") + QDir::toNativeSeparators(m_databasePath));
+            return;
+        }
+    }
+    if (!m_run->loadScript(script)) {
+        fail(m_run->errorText());
+        return;
+    }
+    setStatus(QStringLiteral("Идёт обновление. Пожалуйста, подождите!"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_run->runScript();
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        fail(m_run->errorText());
+        return;
+    }
+    setStatus(QStringLiteral("Обновление завершено успешно"));
+    ShowInfo(kCaption, QStringLiteral("База данных успешно обновлена."));
+    if (isDefault && !QFile::remove(script))
+        ShowWarning(kCaption, QStringLiteral("Не удалось удалить файл обновления %1. Удалите его, чтобы "
+                                             "обновление не было применено повторно.")
+                                  .arg(QDir::toNativeSeparators(script)));
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // A run in progress finishes first (it runs on this thread; this only guards re-entry).
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc does not close the updater while it runs.
+    if (m_busy)
+        return;
+    QDialog::keyPressEvent(event);
+}
