@@ -106,9 +106,9 @@ THelpWindow::THelpWindow(QHelpEngine *engine) : QWidget(nullptr, Qt::Window), m_
     // The contents open fully expanded and follow the page shown.
     connect(engine->contentModel(), &QHelpContentModel::contentsCreated, contents, &QTreeView::expandAll);
     connect(m_browser, &QTextBrowser::sourceChanged, contents, [contents](const QUrl &url) {
-        const QModelIndex index = contents->indexOf(url);
-        if (index.isValid())
-            contents->setCurrentIndex(index);
+        const QModelIndex item = contents->indexOf(url);
+        if (item.isValid())
+            contents->setCurrentIndex(item);
     });
     engine->contentModel()->createContents(QString());
     engine->indexModel()->createIndex(QString());
