@@ -1,19 +1,199 @@
+// Rule-based declension of Russian personal names.
+//
+// Every word is matched in lower case (ё read as е) against endings; a rule cuts a number
+// of letters from the end and appends the case ending. The word's own letters are kept as
+// written; appended letters are upper case only when the word is written in capitals.
 #include "declension.h"
 
-TDeclined DeclineNameParts(const TNameParts &name, int, TGender gender)
+#include "declensionrules.h"
+
+#include <QStringList>
+
+namespace {
+
+using namespace VeltikaDeclension;
+
+bool IsInitial(const QString &word)
+{
+    if (word.contains(QLatin1Char('.')))
+        return true;
+    return word.size() == 1;
+}
+
+bool IsNameLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451;
+}
+
+bool IsNameWord(const QString &word)
+{
+    bool letter = false;
+    for (const QChar c : word) {
+        if (IsNameLetter(c))
+            letter = true;
+        else if (c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('\''))
+            return false;
+    }
+    return letter;
+}
+
+bool IsTurkicParticle(const QString &word)
+{
+    const QString w = word.toLower();
+    return w == QStringLiteral("оглы") || w == QStringLiteral("кызы") || w == QStringLiteral("улы")
+           || w == QStringLiteral("уулу") || w == QStringLiteral("гызы");
+}
+
+// Applies one part's declension to each piece of a hyphenated word.
+template <typename F>
+QString DeclineHyphenated(const QString &word, F declineOne)
+{
+    if (!word.contains(QLatin1Char('-')))
+        return declineOne(word, true);
+    QStringList pieces = word.split(QLatin1Char('-'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (pieces.at(i).isEmpty())
+            continue;
+        pieces[i] = declineOne(pieces.at(i), i == pieces.size() - 1);
+    }
+    return pieces.join(QLatin1Char('-'));
+}
+
+QString DeclineSurnameWord(const QString &word, int grammaticalCase, TGender gender)
+{
+    if (word.isEmpty() || IsInitial(word) || !IsNameWord(word))
+        return word;
+    return DeclineHyphenated(word, [&](const QString &piece, bool last) {
+        if (!last && IsSurnameParticle(piece))
+            return piece;
+        return DeclineSurnamePiece(piece, grammaticalCase, gender);
+    });
+}
+
+QString DeclineGivenWord(const QString &word, int grammaticalCase, TGender gender)
+{
+    if (word.isEmpty() || IsInitial(word) || !IsNameWord(word))
+        return word;
+    // Women's double names decline in every piece (Анне-Марии); men's only in the last one
+    // (Жан-Поля, Абдул-Азиза).
+    const TGender g = gender == TGender::Unknown
+                          ? GivenNameGender(word.section(QLatin1Char('-'), -1))
+                          : gender;
+    return DeclineHyphenated(word, [&](const QString &piece, bool last) {
+        if (!last && g != TGender::Female)
+            return piece;
+        return DeclineGivenPiece(piece, grammaticalCase, g);
+    });
+}
+
+QString DeclinePatronymicWord(const QString &word, int grammaticalCase, TGender gender)
+{
+    if (word.isEmpty() || IsInitial(word) || !IsNameWord(word))
+        return word;
+    return DeclineHyphenated(word, [&](const QString &piece, bool) {
+        return DeclinePatronymicPiece(piece, grammaticalCase, gender);
+    });
+}
+
+} // namespace
+
+TGender DetectGender(const TNameParts &name)
+{
+    auto fromWord = [](const QString &word, TGender (*detect)(const QString &)) {
+        if (word.isEmpty() || IsInitial(word) || !IsNameWord(word))
+            return TGender::Unknown;
+        // A double name tells its gender by its last piece.
+        return detect(word.section(QLatin1Char('-'), -1));
+    };
+    TGender g = fromWord(name.patronymic, PatronymicGender);
+    if (g == TGender::Unknown)
+        g = fromWord(name.given, GivenNameGender);
+    if (g == TGender::Unknown)
+        g = fromWord(name.surname, SurnameGender);
+    return g;
+}
+
+TDeclined DeclineNameParts(const TNameParts &name, int grammaticalCase, TGender gender)
 {
     TDeclined result;
     result.parts = name;
-    result.gender = gender;
+    result.gender = gender == TGender::Unknown ? DetectGender(name) : gender;
+    if (grammaticalCase < 2 || grammaticalCase > 6)
+        return result;
+    result.parts.surname = DeclineSurnameWord(name.surname, grammaticalCase, result.gender);
+    result.parts.given = DeclineGivenWord(name.given, grammaticalCase, result.gender);
+    result.parts.patronymic =
+        DeclinePatronymicWord(name.patronymic, grammaticalCase, result.gender);
     return result;
 }
 
-QString DeclineFullName(const QString &fullName, int)
+QString DeclineFullName(const QString &fullName, int grammaticalCase)
 {
-    return fullName;
-}
-
-TGender DetectGender(const TNameParts &)
-{
-    return TGender::Unknown;
+    if (grammaticalCase < 2 || grammaticalCase > 6)
+        return fullName;
+    // Split into words, remembering where each one stands so the blanks stay as written.
+    struct TWord
+    {
+        qsizetype start, length;
+    };
+    QList<TWord> words;
+    for (qsizetype i = 0; i < fullName.size();) {
+        if (fullName.at(i).isSpace()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < fullName.size() && !fullName.at(j).isSpace())
+            ++j;
+        words.append({i, j - i});
+        i = j;
+    }
+    if (words.isEmpty() || words.size() > 4)
+        return fullName;
+    QStringList texts;
+    for (const TWord &w : words) {
+        const QString t = fullName.mid(w.start, w.length);
+        if (!IsNameWord(t))
+            return fullName;
+        texts.append(t);
+    }
+    // A Turkic patronymic: "Алиев Рашид Мамед оглы" — the father's name and the particle
+    // stay as they are.
+    bool turkic = false;
+    if (texts.size() == 4) {
+        if (!IsTurkicParticle(texts.at(3)))
+            return fullName;
+        turkic = true;
+    }
+    TNameParts parts;
+    parts.surname = texts.value(0);
+    parts.given = texts.value(1);
+    parts.patronymic = texts.value(2);
+    TGender gender = TGender::Unknown;
+    if (turkic || (texts.size() == 3 && IsTurkicParticle(texts.at(2)))) {
+        const QString particle = texts.size() == 4 ? texts.at(3) : texts.at(2);
+        gender = TurkicParticleGender(particle);
+        if (texts.size() == 3)
+            parts.patronymic.clear();
+    }
+    TNameParts declinable = parts;
+    if (turkic)
+        declinable.patronymic.clear();
+    const TDeclined d = DeclineNameParts(declinable, grammaticalCase, gender);
+    QStringList out = texts;
+    out[0] = d.parts.surname;
+    if (out.size() > 1 && !IsTurkicParticle(texts.at(1)))
+        out[1] = d.parts.given;
+    if (out.size() > 2 && !turkic && !IsTurkicParticle(texts.at(2)))
+        out[2] = d.parts.patronymic;
+    QString result;
+    qsizetype pos = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        result += fullName.mid(pos, words.at(i).start - pos);
+        result += out.at(i);
+        pos = words.at(i).start + words.at(i).length;
+    }
+    result += fullName.mid(pos);
+    return result;
 }
