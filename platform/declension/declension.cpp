@@ -64,8 +64,11 @@ QString DeclineSurnameWord(const QString &word, int grammaticalCase, TGender gen
 {
     if (word.isEmpty() || IsInitial(word) || !IsNameWord(word))
         return word;
+    // In a double surname every piece that is itself a surname of the possessive or
+    // adjectival kind declines (Римского-Корсакова, Мусина-Пушкина, Ивановой-Петровой);
+    // a leading piece of another kind stays (Тер-Петросяна, Бонч-Бруевича, Книппер-Чехова).
     return DeclineHyphenated(word, [&](const QString &piece, bool last) {
-        if (!last && IsSurnameParticle(piece))
+        if (!last && (IsSurnameParticle(piece) || SurnameGender(piece) == TGender::Unknown))
             return piece;
         return DeclineSurnamePiece(piece, grammaticalCase, gender);
     });

@@ -221,8 +221,11 @@ QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gend
             return word;
         return Apply(word, FirstDeclensionA(k), grammaticalCase);
     }
-    if (last == QChar(u'я'))
+    if (last == QChar(u'я')) {
+        if (k == QStringLiteral("илья")) // stressed ending: Ильёй
+            return Apply(word, {1, {u"и", u"е", u"ю", u"ёй", u"е"}}, grammaticalCase);
         return Apply(word, FirstDeclensionYa(k), grammaticalCase);
+    }
     if (gender == TGender::Female) {
         // Women's names in -ь decline only where the usage is settled (Любовь, Нинель,
         // Эсфирь); borrowed ones (Адель, Айгуль, Николь) are left as they are.
@@ -235,6 +238,12 @@ QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gend
     // Fleeting vowels: Лев → Льва, Павел → Павла.
     if (k == QStringLiteral("лев")) {
         const QString stem = Apply(word, 2, u"ьв");
+        return Apply(stem, MasculineConsonant(k), grammaticalCase);
+    }
+    // The stress leaves the stem: Пётр → Петра.
+    if (k == QStringLiteral("петр")) {
+        QString stem = word;
+        stem.replace(QChar(0x0451), QChar(0x0435)).replace(QChar(0x0401), QChar(0x0415));
         return Apply(stem, MasculineConsonant(k), grammaticalCase);
     }
     if (k == QStringLiteral("павел")) {
