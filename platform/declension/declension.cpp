@@ -152,8 +152,6 @@ QString DeclineFullName(const QString &fullName, int grammaticalCase)
         words.append({i, j - i});
         i = j;
     }
-    if (words.isEmpty() || words.size() > 4)
-        return fullName;
     QStringList texts;
     for (const TWord &w : words) {
         const QString t = fullName.mid(w.start, w.length);
@@ -161,35 +159,32 @@ QString DeclineFullName(const QString &fullName, int grammaticalCase)
             return fullName;
         texts.append(t);
     }
+    // Particles written in small letters before the surname stay: ван Гог, де Голль.
+    int first = 0;
+    while (first < texts.size() - 1 && texts.at(first).at(0).isLower()
+           && IsSurnameParticle(texts.at(first)))
+        ++first;
+    const QStringList name = texts.mid(first);
+    if (name.isEmpty() || name.size() > 4)
+        return fullName;
     // A Turkic patronymic: "Алиев Рашид Мамед оглы" — the father's name and the particle
-    // stay as they are.
-    bool turkic = false;
-    if (texts.size() == 4) {
-        if (!IsTurkicParticle(texts.at(3)))
-            return fullName;
-        turkic = true;
-    }
+    // stay as they are; the particle tells the gender.
+    const bool turkic = name.size() == 4 || (name.size() == 3 && IsTurkicParticle(name.at(2)));
+    if (name.size() == 4 && !IsTurkicParticle(name.at(3)))
+        return fullName;
     TNameParts parts;
-    parts.surname = texts.value(0);
-    parts.given = texts.value(1);
-    parts.patronymic = texts.value(2);
-    TGender gender = TGender::Unknown;
-    if (turkic || (texts.size() == 3 && IsTurkicParticle(texts.at(2)))) {
-        const QString particle = texts.size() == 4 ? texts.at(3) : texts.at(2);
-        gender = TurkicParticleGender(particle);
-        if (texts.size() == 3)
-            parts.patronymic.clear();
-    }
-    TNameParts declinable = parts;
-    if (turkic)
-        declinable.patronymic.clear();
-    const TDeclined d = DeclineNameParts(declinable, grammaticalCase, gender);
+    parts.surname = name.value(0);
+    parts.given = name.value(1);
+    if (!turkic)
+        parts.patronymic = name.value(2);
+    const TGender gender = turkic ? TurkicParticleGender(name.last()) : TGender::Unknown;
+    const TDeclined d = DeclineNameParts(parts, grammaticalCase, gender);
     QStringList out = texts;
-    out[0] = d.parts.surname;
-    if (out.size() > 1 && !IsTurkicParticle(texts.at(1)))
-        out[1] = d.parts.given;
-    if (out.size() > 2 && !turkic && !IsTurkicParticle(texts.at(2)))
-        out[2] = d.parts.patronymic;
+    out[first] = d.parts.surname;
+    if (name.size() > 1 && !IsTurkicParticle(name.at(1)))
+        out[first + 1] = d.parts.given;
+    if (name.size() > 2 && !turkic)
+        out[first + 2] = d.parts.patronymic;
     QString result;
     qsizetype pos = 0;
     for (int i = 0; i < words.size(); ++i) {

@@ -205,7 +205,7 @@ bool IsSurnameParticle(const QString &piece)
 {
     return OneOf(Key(piece), {u"тер", u"бонч", u"сен", u"сент", u"ибн", u"бен", u"ван", u"фон",
                               u"де", u"ди", u"дю", u"ла", u"ле", u"мак", u"аль", u"эль",
-                              u"абу", u"оглы", u"кызы"});
+                              u"абу", u"оглы", u"кызы", u"да", u"дель", u"дер", u"дос", u"дон"});
 }
 
 QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gender)
@@ -258,6 +258,9 @@ QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gend
     }
     if (last == QChar(u'ь') || last == QChar(u'й'))
         return Apply(word, MasculineSoft(k), grammaticalCase);
+    // Men's names in -ч are borrowed with the stress on the last syllable: Айтачом.
+    if (last == QChar(u'ч'))
+        return Apply(word, {0, {u"а", u"у", u"а", u"ом", u"е"}}, grammaticalCase);
     return Apply(word, MasculineConsonant(k), grammaticalCase);
 }
 
@@ -306,6 +309,9 @@ QString DeclineSurnamePiece(const QString &word, int grammaticalCase, TGender ge
         return Apply(word, MasculineConsonant(k), grammaticalCase);
     }
 
+    // Borrowed surnames stressed on the last -а/-я stay: Дюма, Золя.
+    if (OneOf(k, {u"дюма", u"золя", u"тома", u"петипа"}))
+        return word;
     if (last == QChar(u'а')) {
         if (IsVowel(before)) // Гамсахурдиа, Чичуа
             return word;

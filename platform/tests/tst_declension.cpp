@@ -67,6 +67,8 @@ void TestDeclension::fullName_data()
     row("blanks", "  Иванов   Иван  ", 2, "  Иванова   Ивана  ");
     row("capitals", "ИВАНОВ ИВАН ИВАНОВИЧ", 3, "ИВАНОВУ ИВАНУ ИВАНОВИЧУ");
     row("surname only", "Петрова", 5, "Петровой");
+    row("small-letter particle", "ван Гог Винсент", 2, "ван Гога Винсента");
+    row("stressed borrowed", "Дюма Александр", 3, "Дюма Александру");
     // What is no name, or no oblique case, comes back unchanged.
     row("organisation", "ООО «Ромашка»", 3, "ООО «Ромашка»");
     row("digits", "Иванов 2", 2, "Иванов 2");
