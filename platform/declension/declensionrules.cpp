@@ -48,7 +48,7 @@ QString Apply(const QString &word, const TEndings &e, int grammaticalCase)
 
 bool EndsWith(const QString &key, const char16_t *suffix)
 {
-    return key.endsWith(QString::fromUtf16(suffix));
+    return key.endsWith(QStringView(suffix));
 }
 
 bool IsVowel(QChar c)
@@ -81,7 +81,7 @@ QChar From(const QString &key, int back)
 bool OneOf(const QString &key, std::initializer_list<const char16_t *> words)
 {
     for (const char16_t *w : words)
-        if (key == QString::fromUtf16(w))
+        if (key == QStringView(w))
             return true;
     return false;
 }
@@ -217,7 +217,12 @@ QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gend
         gender = GivenNameGender(word);
     const QChar last = From(k, 1);
     if (last == QChar(u'а')) {
-        if (IsVowel(From(k, 2))) // Лиа, Бенуа
+        // After a vowel -а is no case ending in borrowed -иа/-еа (Лиа, Доротеа) nor in men's
+        // names stressed on it (Бенуа); in women's -уа, -яа it declines (Арменуа → Арменуы).
+        const QChar before = From(k, 2);
+        if (IsVowel(before)
+            && (gender != TGender::Female || before == QChar(u'и') || before == QChar(u'е')
+                || before == QChar(u'э')))
             return word;
         return Apply(word, FirstDeclensionA(k), grammaticalCase);
     }
