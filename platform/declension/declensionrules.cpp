@@ -125,6 +125,15 @@ TEndings FeminineSoftSign()
     return {1, {u"и", u"и", u"ь", u"ью", u"и"}};
 }
 
+bool IsDeclinedMasculineYaName(const QString &key)
+{
+    return OneOf(key, {u"добрыня", u"емеля", u"ваня", u"вася", u"витя", u"володя", u"боря",
+                       u"веня", u"геня", u"даня", u"женя", u"коля", u"костя", u"кузя",
+                       u"леня", u"митя", u"петя", u"саня", u"сеня", u"толя", u"федя", u"филя",
+                       u"гриня", u"миня", u"славя", u"яня", u"захария", u"иеремия",
+                       u"исаия", u"илия", u"товия", u"софония", u"осия", u"авдия", u"зия"});
+}
+
 bool IsDeclinedFeminineSoftName(const QString &key)
 {
     return OneOf(key, {u"любовь", u"нинель", u"эсфирь", u"рахиль", u"руфь", u"юдифь",
@@ -229,6 +238,10 @@ QString DeclineGivenPiece(const QString &word, int grammaticalCase, TGender gend
     if (last == QChar(u'я')) {
         if (k == QStringLiteral("илья")) // stressed ending: Ильёй
             return Apply(word, {1, {u"и", u"е", u"ю", u"ёй", u"е"}}, grammaticalCase);
+        // Men's names in -я decline when they are Russian (Добрыня, Коля) or Biblical
+        // (Захария); borrowed ones are often stressed on the -я (Николя) and stay.
+        if (gender == TGender::Male && !IsDeclinedMasculineYaName(k))
+            return word;
         return Apply(word, FirstDeclensionYa(k), grammaticalCase);
     }
     if (gender == TGender::Female) {
