@@ -62,6 +62,8 @@ void TestDeclension::fullName_data()
     // Initials, Turkic patronymics, letter case and blanks are kept.
     row("initials", "Иванов И.И.", 2, "Иванова И.И.");
     row("spaced initials f", "Иванова А. С.", 3, "Ивановой А. С.");
+    row("initials first", "И. И. Иванов", 5, "И. И. Ивановым");
+    row("given name first", "Анна Сергеевна Петрова", 3, "Анне Сергеевне Петровой");
     row("оглы", "Алиев Рашид Мамед оглы", 2, "Алиева Рашида Мамед оглы");
     row("кызы", "Алиева Лейла Мамед кызы", 3, "Алиевой Лейле Мамед кызы");
     row("blanks", "  Иванов   Иван  ", 2, "  Иванова   Ивана  ");
