@@ -109,6 +109,7 @@ void TestDeclension::parts_data()
     row("surname last", "Петрова", "", "", 0, 5, "Петровой||", 2);
     // Nothing tells the gender of Шевчук: it stays as given.
     row("unknown", "Шевчук", "", "", 0, 2, "Шевчук||", 0);
+    row("borrowed woman's name", "Смит", "Джейн", "", 0, 3, "Смит|Джейн|", 2);
     row("told male", "Шевчук", "", "", 1, 2, "Шевчука||", 1);
     row("told female", "Шевчук", "", "", 2, 2, "Шевчук||", 2);
     row("initial given", "Шевчук", "А.", "", 1, 5, "Шевчуком|А.|", 1);
