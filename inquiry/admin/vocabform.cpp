@@ -85,7 +85,7 @@ TVocabForm::TVocabForm(TDB &db, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcVocab, 1);
     layout->addLayout(buttons);
-    resize(560, 420);
+    resize(650, 430);
 
     connect(pcVocab, &QTabWidget::currentChanged, this, &TVocabForm::tabChanged);
     connect(btnOk, &QPushButton::clicked, this, &TVocabForm::btnOkClick);
@@ -419,7 +419,7 @@ QWidget *TVocabForm::buildOrganisationsTab()
                             | QAbstractItemView::AnyKeyPressed);
     grOrgs->horizontalHeader()->setStretchLastSection(false);
     grOrgs->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    grOrgs->setColumnWidth(1, 75);
+    grOrgs->setColumnWidth(1, 90);
     grOrgs->setColumnWidth(2, 70);
     grOrgs->installEventFilter(this);
     BindViewToQuery(grOrgs, m_orgsModel, m_orgs.get());
