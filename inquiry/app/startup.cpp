@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "authform.h"
+#include "dbsetupform.h"
 #include "dialogs.h"
 #include "mainform.h"
 #include "tdb.h"
@@ -21,14 +22,10 @@ int runLoop(TMainForm &form)
     return QApplication::exec();
 }
 
-// Until the connection setup dialog exists, say what is wrong and where to set it up.
-void reportNoDatabase(const TDB &db)
+void showDatabaseSetup(TDB &db)
 {
-    ShowError(QStringLiteral("Параметры подключения к БД"),
-              QStringLiteral("Не удается открыть базу данных:\r\n%1\r\n\r\n"
-                             "Укажите имя базы данных в разделе SQL файла Inquiry.ini "
-                             "или создайте новую базу данных из схемы schema/sqlite.sql.")
-                  .arg(db.databaseFile()));
+    TDatabaseSetupForm form(db);
+    form.exec();
 }
 
 } // namespace
@@ -60,7 +57,8 @@ int TStartup::runSequence()
     if (Session().NeedDbSetup) {
         if (!db->SetupError.isEmpty())
             ShowError(ProductName(), db->SetupError);
-        reportNoDatabase(*db);
+        const auto doSetup = databaseSetup ? databaseSetup : showDatabaseSetup;
+        doSetup(*db); // the program ends whichever way the setup closes
         return 0;
     }
     databaseOpened = true;

@@ -12,6 +12,8 @@ struct TStartup {
     std::function<bool(TDB &)> login;
     // Runs the message loop with the main window shown; tests replace it.
     std::function<int(TMainForm &)> run;
+    // Shows the connection setup when the database cannot be opened; tests replace it.
+    std::function<void(TDB &)> databaseSetup;
 
     // Runs the whole sequence and returns the program's exit code. Needs a QApplication.
     int exec();

@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "password.h"
+#include "secret.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -105,11 +106,12 @@ void TDB::DataModuleCreate()
 
     zServer.hostName = cfg.readString(kSql, QStringLiteral("hostname"), QStringLiteral("localhost"));
     zServer.userName = cfg.readString(kSql, QStringLiteral("username"), QStringLiteral("root"));
-    zServer.password = cfg.readString(kSql, QStringLiteral("password"), QString());
+    // Passwords are kept sealed; a clear value of an older file reads as it is.
+    zServer.password = UnprotectSecret(cfg.readString(kSql, QStringLiteral("password"), QString()));
     const QString dbName = cfg.readString(kSql, QStringLiteral("database"), QStringLiteral("inquiry"));
 
     AutoLoginUser = cfg.readString(kCommon, QStringLiteral("username"), AdminUserName());
-    AutoLoginPassword = cfg.readString(kCommon, QStringLiteral("password"), QString());
+    AutoLoginPassword = UnprotectSecret(cfg.readString(kCommon, QStringLiteral("password"), QString()));
     s.AnketaEnabled = cfg.readBool(kCommon, QStringLiteral("Anketa"), false);
     s.AutoBackupOn = cfg.readBool(kCommon, QStringLiteral("AutoBackup"), true);
     s.StatusUrl = cfg.readString(kCommon, QStringLiteral("URL"), kDefaultStatusUrl);

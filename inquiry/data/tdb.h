@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class TIniFile;
@@ -155,6 +156,61 @@ public:
     void zInquiryBeforeClose(TQuery &q);
     void zDocsAfterPost(TQuery &q);
     void zDocsNewRecord(TQuery &q);
+
+    // ---- administration: reference books, users, settings, databases (tdb_admin.cpp) -------
+    // Editable datasets of the administration windows on the data module's connection; the
+    // caller owns them and opens them when it shows them.
+    // Every user, hidden ones too. Before a row is stored an empty name refuses the store
+    // silently (the row stays in editing), and the password typed for the row, when
+    // typedPassword gives one, is stored hashed (a failed hash refuses the store with an
+    // error). No typed password keeps the stored value.
+    std::unique_ptr<TQuery> NewUsersQuery(std::function<QString()> typedPassword = {});
+    std::unique_ptr<TQuery> NewTypesQuery();
+    std::unique_ptr<TQuery> NewTopicsQuery();
+    std::unique_ptr<TQuery> NewStatusesQuery();
+    // Organisations of one status (0: all), largest count first; no rows are added here.
+    std::unique_ptr<TQuery> NewOrganisationsQuery();
+    // Points the organisations dataset at a status (0: all) and reopens it.
+    static void SetOrganisationsStatus(TQuery &organisations, int statusId);
+    // The settings rows of the settings dialog, stored in one transaction with bound
+    // values. Throws TDbError when a statement fails or a row is missing; nothing is
+    // stored then. On success the session's three values follow.
+    void StoreSettings(const QString &establishment, const QString &directorPos,
+                       const QString &directorName, bool autoLogin);
+    // Re-reads the lookup datasets the reference books feed, keeping each one's current row
+    // (zITypes' row is the current type of numbering).
+    void ReloadReferenceBooks();
+    // Re-reads zUsers after the users editor closes, keeping its current row.
+    void ReloadUsers();
+
+    // Databases. On SQLite the server is the program folder: a database is a
+    // <name>.sdb file in AppDir.
+    static QString DatabaseFileSuffix() { return QStringLiteral(".sdb"); }
+    // The name of a database as the connection setup shows it (the file name without
+    // folder and suffix); a typed ".sdb" ending is dropped.
+    static QString DatabaseNameOf(const QString &pathOrName);
+    // Whether a name can be a database here: not empty, no folder separator, no control
+    // character, not "." or "..".
+    static bool IsValidDatabaseName(const QString &name);
+    // The names of the databases in AppDir, sorted. False when the folder cannot be listed.
+    bool ListDatabases(QStringList &names) const;
+    struct DatabaseSetup {
+        QString hostName, userName, password, name;
+    };
+    enum class SetupOutcome { Done, BadName, NoServer, NoScript, ScriptFailed, CannotOpen,
+                              CannotProtect, IniNotWritten };
+    struct SetupResult {
+        SetupOutcome outcome = SetupOutcome::Done;
+        bool created = false; // a new database file was made and received the schema
+        QString error;        // the message to show (empty when nothing is to be shown)
+    };
+    // The connection setup's «OK»: a new name gets a new file with the schema script (read
+    // first; the file this run made is removed again when the script fails), an existing
+    // one nothing; then section SQL of Inquiry.ini gets the four keys, the password sealed.
+    // Inquiry.ini is written only when everything before succeeded.
+    SetupResult SetUpDatabase(const DatabaseSetup &setup);
+    // The schema script run on a new database.
+    QString SchemaScriptPath() const;
 
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.

@@ -479,6 +479,7 @@ void TMainForm::setDataModule(TDB *db)
         wire(a);
     for (QAction *a : queryActions)
         wire(a);
+    wireAdmin();
     applyAccess();
 
     cbParam->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
+// mainform_admin.cpp    «Настройка»: «Пользователи», «Справочники», «Параметры»
 
 #include <QDate>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 #include "journalfilters.h"
 
@@ -18,6 +20,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -70,6 +73,14 @@ public:
     void miFullClick();
     void miRefreshClick();
     void showFindDialog();
+    // «Настройка» (administrators only, checked here as well as by the menu).
+    void actUsersExecute();
+    void actVocabExecute();
+    void actSetupExecute();
+    // Shows the administration windows modally; tests replace it.
+    std::function<int(QDialog &)> execDialog;
+    // The journal's font: name and size, applied at once.
+    void applyJournalFont(const QString &family, int size);
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -159,6 +170,8 @@ private:
     void buildTabs();
     void attachJournalSource();
     void applyAccess();
+    void wireAdmin();
+    bool mayAdminister();
     void applyStartupView(int onStartup);
     void setDetailsShown(bool on);
     // Fits the shown columns to the grid's width within their bounds.

@@ -32,19 +32,20 @@ void addInquiries(TAppFolder &app, int year, int n)
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
-    void missingDatabaseEndsAfterTheMessage()
+    void missingDatabaseEndsAfterTheConnectionSetup()
     {
         TAppFolder app(QDate(2026, 3, 18), false);
         TScriptedDialogs dialogs;
         TStartup s;
         bool loginAsked = false;
+        bool setupShown = false;
         s.login = [&](TDB &) { return loginAsked = true; };
+        s.databaseSetup = [&](TDB &) { setupShown = true; };
         QCOMPARE(s.exec(), 0);
         QVERIFY(!s.databaseOpened);
+        QVERIFY(setupShown);
         QVERIFY(!loginAsked);
-        QCOMPARE(dialogs.shown.size(), 1);
-        QCOMPARE(dialogs.shown.first().icon, TDialogs::Icon::Error);
-        QVERIFY(dialogs.shown.first().text.contains(app.file("inquiry.sdb")));
+        QVERIFY(dialogs.shown.isEmpty());
         QVERIFY(!QFile::exists(app.file("inquiry.sdb")));
     }
 

@@ -1,5 +1,7 @@
 #include "querymodel.h"
 
+#include "silentabort.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QtDebug>
@@ -46,6 +48,8 @@ bool HasDataErrorHandler() { return bool(ErrorHandler()); }
 
 void ReportDataError(const TDbError &error)
 {
+    if (IsSilentAbort(error))
+        return;
     if (ErrorHandler())
         ErrorHandler()(error);
     else
@@ -276,7 +280,31 @@ Qt::ItemFlags TQueryModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (m_editable && m_query && !m_query->readOnly() && index.column() < m_columns.size()
+        && m_columns.at(index.column()).lookup.isEmpty() && m_fieldIndex.value(index.column()) >= 0)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TQueryModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !m_query->isActive())
+        return false;
+    try {
+        if (m_query->currentRow() != index.row())
+            m_query->moveTo(index.row());
+        if (m_query->currentRow() != index.row())
+            return false;
+        const int field = m_fieldIndex.value(index.column());
+        const QVariant stored = value.toString().isEmpty() ? QVariant() : value;
+        if (m_query->value(field).toString() != stored.toString() || m_query->value(field).isNull() != stored.isNull())
+            m_query->setValue(field, stored);
+    } catch (const TDbError &error) {
+        ReportDataError(error);
+        return false;
+    }
+    return true;
 }
 
 void TQueryModel::sort(int column, Qt::SortOrder order)

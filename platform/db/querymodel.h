@@ -64,6 +64,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Editing in place (off by default): a cell of a shown field without a lookup may be
+    // changed; the dataset moves to that row and the value goes into its edit buffer (an
+    // emptied cell becomes NULL). Storing happens as for any edit: on moving or posting.
+    void setEditable(bool on) { m_editable = on; }
+    bool isEditable() const { return m_editable; }
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     // Sorts the dataset by the column's field. A failure to store a pending edit first
     // goes to ReportDataError and leaves the order as it was.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -83,6 +89,7 @@ private:
     bool m_autoColumns = true;
     bool m_changing = false;
     bool m_inReset = false;
+    bool m_editable = false;
     StyleFunction m_style;
     mutable QHash<int, RowStyle> m_styleCache;
 };

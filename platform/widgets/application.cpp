@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "dberror.h"
+#include "silentabort.h"
 #include "dialogs.h"
 
 #include <exception>
@@ -17,7 +17,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const TDbError &e) {
-        showError(e.message());
+        if (!IsSilentAbort(e))
+            showError(e.message());
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
     }

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "query.h"
 #include "querymodel.h"
+#include "silentabort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,8 @@ int ComboIndexOf(const QComboBox *combo, const QVariant &value)
 
 void ShowDataError(const TDbError &error)
 {
+    if (IsSilentAbort(error))
+        return;
     if (HasDataErrorHandler())
         ReportDataError(error);
     else
@@ -70,6 +73,18 @@ TFieldBinding::TFieldBinding(TQuery *query, const QString &field, QWidget *widge
         // clicked comes from the user only (mouse, keyboard, click()), never from setChecked.
         connect(check, &QCheckBox::clicked, this,
                 [this](bool checked) { write(checked ? m_checked : m_unchecked); });
+    } else if (auto *edCombo = qobject_cast<QComboBox *>(widget); edCombo && edCombo->isEditable()) {
+        // An editable choice stores its text: typed, or an item's text when chosen.
+        m_kind = Kind::EditableCombo;
+        connect(edCombo->lineEdit(), &QLineEdit::textEdited, this,
+                [this](const QString &text) { write(textValue(text)); });
+        connect(edCombo, &QComboBox::activated, this, [this, edCombo](int index) {
+            write(textValue(index >= 0 ? edCombo->itemText(index) : edCombo->currentText()));
+        });
+        QAbstractItemModel *items = edCombo->model();
+        connect(items, &QAbstractItemModel::rowsInserted, this, &TFieldBinding::refresh);
+        connect(items, &QAbstractItemModel::rowsRemoved, this, &TFieldBinding::refresh);
+        connect(items, &QAbstractItemModel::modelReset, this, &TFieldBinding::refresh);
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         m_kind = Kind::ComboBox;
         // activated is the user's choice; filling the items changes the index without it.
@@ -179,6 +194,9 @@ void TFieldBinding::applyWritable()
     case Kind::ComboBox:
         m_widget->setEnabled(on);
         break;
+    case Kind::EditableCombo:
+        static_cast<QComboBox *>(m_widget)->lineEdit()->setReadOnly(!on);
+        break;
     case Kind::Label:
     case Kind::None:
         break;
@@ -238,6 +256,16 @@ void TFieldBinding::refresh()
     case Kind::ComboBox: {
         auto *w = static_cast<QComboBox *>(m_widget);
         w->setCurrentIndex(ComboIndexOf(w, value));
+        break;
+    }
+    case Kind::EditableCombo: {
+        auto *w = static_cast<QComboBox *>(m_widget);
+        const QString text = displayText(value);
+        const int index = w->findText(text, Qt::MatchExactly);
+        if (w->currentIndex() != index)
+            w->setCurrentIndex(index);
+        if (w->currentText() != text)
+            w->setEditText(text);
         break;
     }
     case Kind::SpinBox: {

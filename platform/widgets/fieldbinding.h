@@ -3,7 +3,8 @@
 // and writes the user's edits back into the dataset (starting edit mode when needed).
 //
 // Supported: QLineEdit, QPlainTextEdit, QTextEdit (plain text), QCheckBox, QComboBox (as a
-// lookup: item user data holds the id that is stored), QSpinBox, QDoubleSpinBox, QDateEdit
+// lookup: item user data holds the id that is stored; an editable combo box, made editable
+// before binding, stores its text instead, typed or chosen), QSpinBox, QDoubleSpinBox, QDateEdit
 // (field holds ISO text "yyyy-MM-dd") and QLabel (display only).
 //
 // Edits reach the dataset as the user makes them (every keystroke of a line edit), so
@@ -56,7 +57,7 @@ public:
                           const QString &textField, bool withEmpty = false);
 
 private:
-    enum class Kind { None, LineEdit, PlainTextEdit, TextEdit, CheckBox, ComboBox, SpinBox,
+    enum class Kind { None, LineEdit, PlainTextEdit, TextEdit, CheckBox, ComboBox, EditableCombo, SpinBox,
                       DoubleSpinBox, DateEdit, Label };
 
     bool canWrite() const;

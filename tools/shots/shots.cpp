@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <cstdio>
 
+void ShotAdminWindows(TDB &db, QWidget *owner, const QString &out); // shots_admin.cpp
+
 namespace {
 void save(QWidget &w, const QString &folder, const QString &name)
 {
@@ -79,6 +81,7 @@ int main(int argc, char **argv)
     form.actQueryExecute(TMenuFilter::Unexecuted);
     save(form, out, QStringLiteral("journal-unexecuted"));
     form.miFullClick();
+    ShotAdminWindows(db, &form, out);
     form.close();
     return 0;
 }
