@@ -113,40 +113,45 @@ int findKey(const QStringList &lines, const QString &section, const QString &key
 
 } // namespace
 
+namespace {
+
+// Byte of each code point in code page 1251 (0: none), built once: encoding and the
+// check look a character up directly instead of searching the 128 high bytes.
+const std::array<uchar, 0x10000> &cp1251Bytes()
+{
+    static const std::array<uchar, 0x10000> table = [] {
+        std::array<uchar, 0x10000> t{};
+        for (int i = 0; i < 128; ++i)
+            if (kCp1251High[size_t(i)] != 0)
+                t[kCp1251High[size_t(i)]] = uchar(0x80 + i);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 QByteArray EncodeCp1251(const QString &text)
 {
+    const auto &bytes = cp1251Bytes();
     QByteArray out;
     out.reserve(text.size());
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x80) {
+        if (u < 0x80)
             out.append(char(u));
-            continue;
-        }
-        char byte = '?';
-        for (int i = 0; i < 128; ++i)
-            if (kCp1251High[size_t(i)] == u) {
-                byte = char(0x80 + i);
-                break;
-            }
-        out.append(byte);
+        else
+            out.append(bytes[u] ? char(bytes[u]) : '?');
     }
     return out;
 }
 
 bool CanEncodeCp1251(const QString &text)
 {
+    const auto &bytes = cp1251Bytes();
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x80)
-            continue;
-        bool found = false;
-        for (const char16_t mapped : kCp1251High)
-            if (mapped == u && mapped != 0) {
-                found = true;
-                break;
-            }
-        if (!found)
+        if (u >= 0x80 && bytes[u] == 0)
             return false;
     }
     return true;
