@@ -191,11 +191,11 @@ void TInquiryForm::buildRegisterPage()
     chbControl = Place(new QCheckBox(QStringLiteral("Контроль"), page), "chbControl", 10, 392, 80, 20);
     chbUrgent = Place(new QCheckBox(QStringLiteral("Срочный"), page), "chbUrgent", 96, 392, 80, 20);
     Label(QStringLiteral("Срок исполнения"), page, 190, 395);
-    edDueDate = DateField(page, "edDueDate", 290, 392, 100);
+    edDueDate = DateField(page, "edDueDate", 300, 392, 106);
     Label(QStringLiteral("Зарегистрировал"), page, 10, 419);
-    cbRegistar = Lookup(page, "cbRegistar", 104, 416, 150);
-    Label(QStringLiteral("Исполнитель"), page, 262, 419);
-    cbUserR = Lookup(page, "cbUserR", 334, 416, 188);
+    cbRegistar = Lookup(page, "cbRegistar", 116, 416, 142);
+    Label(QStringLiteral("Исполнитель"), page, 266, 419);
+    cbUserR = Lookup(page, "cbUserR", 346, 416, 176);
 
     for (QWidget *w : {static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edContact),
                        static_cast<QWidget *>(edOutNum), static_cast<QWidget *>(edOutDate),
@@ -235,22 +235,22 @@ void TInquiryForm::buildExecutePage()
     Label(QStringLiteral("Выдано"), gbResult, 330, 56);
     cbSentBy = Lookup(gbResult, "cbSentBy", 330, 71, 178, 9);
     Label(QStringLiteral("Стоимость"), gbResult, 8, 99);
-    edPrice = Place(new QLineEdit(gbResult), "edPrice", 70, 96, 90);
+    edPrice = Place(new QLineEdit(gbResult), "edPrice", 80, 96, 90);
     // Numbers only, with a comma or a point before the kopecks.
     edPrice->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,8}([.,]\\d{0,2})?")), edPrice));
     Label(QStringLiteral("Просмотрено дел"), gbResult, 216, 99);
-    edDocsCount = Counter(gbResult, "edDocsCount", 310, 96, 60);
+    edDocsCount = Counter(gbResult, "edDocsCount", 330, 96, 60);
 
     gbDocs = Place(new QGroupBox(QStringLiteral("Документы"), page), "gbDocs", 4, 128, 518, 232);
     Label(QStringLiteral("Выдано копий"), gbDocs, 8, 20);
-    edCopies = Counter(gbDocs, "edCopies", 84, 17, 54);
+    edCopies = Counter(gbDocs, "edCopies", 92, 17, 48);
     Label(QStringLiteral("на"), gbDocs, 144, 20);
-    edListCOunt = Counter(gbDocs, "edListCOunt", 160, 17, 54);
-    Label(QStringLiteral("листах"), gbDocs, 220, 20);
-    Label(QStringLiteral("Использовано дел"), gbDocs, 268, 20);
-    dbUsedCount = Counter(gbDocs, "dbUsedCount", 364, 17, 54);
-    chbStatePart = Place(new QCheckBox(QStringLiteral("Гос. часть"), gbDocs), "chbStatePart", 428, 18, 84, 20);
+    edListCOunt = Counter(gbDocs, "edListCOunt", 160, 17, 48);
+    Label(QStringLiteral("листах"), gbDocs, 212, 20);
+    Label(QStringLiteral("Использовано дел"), gbDocs, 258, 20);
+    dbUsedCount = Counter(gbDocs, "dbUsedCount", 366, 17, 48);
+    chbStatePart = Place(new QCheckBox(QStringLiteral("Гос. часть"), gbDocs), "chbStatePart", 422, 18, 90, 20);
 
     grDocs = Place(new QTableView(gbDocs), "grDocs", 8, 44, 310, 154);
     grFiles = Place(new QTableView(gbDocs), "grFiles", 324, 44, 184, 154);
@@ -282,7 +282,7 @@ void TInquiryForm::buildExecutePage()
     cbTemplate = Lookup(gbAnswer, "cbTemplate", 8, 31, 360);
     btnAnswer = Place(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer", 378, 29, 130, 25);
     Label(QStringLiteral("Используя файл"), gbAnswer, 8, 56);
-    btnBrowse = Place(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse", 104, 52, 100, 23);
+    btnBrowse = Place(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse", 118, 52, 100, 23);
 
     connect(cbResult, &QComboBox::activated, this, [this] { cbResultChange(); });
     connect(btnDocAdd, &QToolButton::clicked, this, &TInquiryForm::btnDocAddClick);
