@@ -83,6 +83,30 @@ QToolButton *SmallButton(QWidget *parent, const char *name, const QString &hint,
     return b;
 }
 
+// A sum of money: a comma or a point before the kopecks, whatever the locale uses.
+class TMoneySpin final : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        normalise(input);
+        return QDoubleSpinBox::validate(input, pos);
+    }
+    double valueFromText(const QString &text) const override
+    {
+        QString t = text;
+        normalise(t);
+        return QDoubleSpinBox::valueFromText(t);
+    }
+
+private:
+    void normalise(QString &t) const
+    {
+        const QString point = locale().decimalPoint();
+        t.replace(point == QLatin1String(",") ? QLatin1Char('.') : QLatin1Char(','), point.at(0));
+    }
+};
+
 } // namespace
 
 TInquiryForm::TInquiryForm(TDB &db, TAddressForm *address, QWidget *parent)
@@ -181,7 +205,7 @@ void TInquiryForm::buildRegisterPage()
     lblPhone = Label(QStringLiteral("Телефон"), gbDeclarant, 316, 96);
     edPhone = Place(new QLineEdit(gbDeclarant), "edPhone", 316, 111, 112);
     Label(QStringLiteral("Предоплата"), gbDeclarant, 434, 96);
-    edPayment = Place(new QDoubleSpinBox(gbDeclarant), "edPayment", 434, 111, 74);
+    edPayment = Place(new TMoneySpin(gbDeclarant), "edPayment", 434, 111, 74);
     edPayment->setRange(0, 9999999);
     edPayment->setDecimals(2);
     edPayment->setSingleStep(100);
