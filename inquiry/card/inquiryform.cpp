@@ -311,6 +311,7 @@ void TInquiryForm::buildExecutePage()
     connect(cbResult, &QComboBox::activated, this, [this] { cbResultChange(); });
     connect(btnDocAdd, &QToolButton::clicked, this, &TInquiryForm::btnDocAddClick);
     connect(btnDocDelete, &QToolButton::clicked, this, &TInquiryForm::btnDocDeleteClick);
+    connect(btnDocSave, &QToolButton::clicked, this, [this] { storeDetail(m_db.CardDocs()); });
     connect(btnFileAttach, &QToolButton::clicked, this, &TInquiryForm::btnFileAttachClick);
     connect(btnFileOpen, &QToolButton::clicked, this, &TInquiryForm::btnFileOpenClick);
     connect(btnFileSaveAs, &QToolButton::clicked, this, &TInquiryForm::btnFileSaveAsClick);
