@@ -1,8 +1,10 @@
 #include "startup.h"
 
+#include "addressform.h"
 #include "authform.h"
 #include "dbsetupform.h"
 #include "dialogs.h"
+#include "inquiryform.h"
 #include "mainform.h"
 #include "tdb.h"
 
@@ -71,6 +73,10 @@ int TStartup::runSequence()
     loggedIn = true;
 
     mainForm->setDataModule(db.get());
+    // The address picker and the inquiry card live from the login to the end of the run
+    // (children of the main window).
+    auto *address = new TAddressForm(Session().AppDir, db->iniPath(), mainForm.get());
+    mainForm->setInquiryForm(new TInquiryForm(*db, address, mainForm.get()));
     mainShown = true;
     const auto doRun = run ? run : runLoop;
     const int code = doRun(*mainForm);

@@ -2,8 +2,10 @@
 // TMainForm: the journal of one year's inquiries and the program's main window.
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
+// mainform_help.cpp     «Помощь», «О программе», help context numbers
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
 // mainform_admin.cpp    «Настройка»: «Пользователи», «Справочники», «Параметры»
+// mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
 
 #include <QDate>
 #include <QHash>
@@ -33,6 +35,7 @@ class QTabBar;
 class QTableView;
 class QToolButton;
 class TDB;
+class TInquiryForm;
 class TQuery;
 class TQueryModel;
 class TYearEdit;
@@ -81,6 +84,24 @@ public:
     std::function<int(QDialog &)> execDialog;
     // The journal's font: name and size, applied at once.
     void applyJournalFont(const QString &family, int size);
+
+    // ---- commands on one inquiry (mainform_commands.cpp) ----------------------------------
+    // Attaches the inquiry card (created once after the login) and wires its commands.
+    void setInquiryForm(TInquiryForm *card);
+    TInquiryForm *inquiryForm() const { return m_card; }
+    void actNewExecute();
+    void miInqFormClick(); // «Карточка» and Enter
+    void MainGridDblClick();
+    void miDoubleInquiryClick();
+    void miInqCopyClick();
+    void miReturnToRegClick();
+    void miInqDelClick();
+    void miShowAnswerClick();
+    void miCopyFileClick();
+    void actCopyAnswersExecute();
+    void miVipNetClick();
+    // The answer items follow the current row's result.
+    void updateAnswerItems();
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -182,7 +203,12 @@ private:
     // Marks an action as wired to its command: only wired actions are ever enabled.
     void wire(QAction *action);
 
+    void copyInquiry(bool asDouble);
+    void followAnswerItems();
+
     TDB *m_db = nullptr;
+    TInquiryForm *m_card = nullptr;
+    QPointer<QObject> m_answerItemsLink;
     TQueryModel *m_model = nullptr;
     QPointer<QObject> m_viewBinding;
     QList<QObject *> m_bindings;
