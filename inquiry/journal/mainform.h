@@ -3,6 +3,7 @@
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
+// mainform_templates.cpp  «Шаблоны»: the template editor
 
 #include <QDate>
 #include <QHash>
@@ -70,6 +71,8 @@ public:
     void miFullClick();
     void miRefreshClick();
     void showFindDialog();
+    // «Шаблоны»: the template editor (mainform_templates.cpp).
+    void actTemplatesExecute();
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -148,6 +151,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void wireTemplates();
     void buildMenus();
     void buildGridMenu();
     void buildTopPanel(QWidget *parent);

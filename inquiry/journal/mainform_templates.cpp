@@ -1,0 +1,22 @@
+// «Шаблоны» (menu «Настройка»): the answer and questionnaire template editor.
+
+#include "mainform.h"
+
+#include "tdb.h"
+#include "templatesform.h"
+
+#include <QAction>
+
+void TMainForm::wireTemplates()
+{
+    wire(actTemplates);
+    connect(actTemplates, &QAction::triggered, this, &TMainForm::actTemplatesExecute);
+}
+
+void TMainForm::actTemplatesExecute()
+{
+    if (!m_db)
+        return;
+    TTemplatesForm form(*m_db, this);
+    form.exec();
+}
