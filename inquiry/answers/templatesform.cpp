@@ -37,11 +37,15 @@ QPlainTextEdit *Explanation(const QStringList &lines, QWidget *parent)
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setFocusPolicy(Qt::NoFocus);
+    QFont small = memo->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    memo->setFont(small);
+    memo->document()->setDocumentMargin(2);
     QPalette p = memo->palette();
     p.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
     memo->setPalette(p);
     const int lineHeight = memo->fontMetrics().lineSpacing();
-    memo->setFixedHeight(lineHeight * int(lines.size()) + 8);
+    memo->setFixedHeight(lineHeight * int(lines.size()) + 6);
     return memo;
 }
 
