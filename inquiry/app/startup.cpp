@@ -1,7 +1,10 @@
 #include "startup.h"
 
+#include "addressform.h"
 #include "authform.h"
+#include "cardanswers.h"
 #include "dialogs.h"
+#include "inquiryform.h"
 #include "mainform.h"
 #include "tdb.h"
 
@@ -73,6 +76,14 @@ int TStartup::runSequence()
     loggedIn = true;
 
     mainForm->setDataModule(db.get());
+    // The address picker and the inquiry card live from the login to the end of the run
+    // (children of the main window).
+    auto *address = new TAddressForm(Session().AppDir, db->iniPath(), mainForm.get());
+    auto *card = new TInquiryForm(*db, address, mainForm.get());
+    // The card's answer buttons: letters and questionnaires filled from the templates.
+    const auto answers = std::make_unique<TCardAnswers>(*db);
+    card->setAnswerCommands(answers.get());
+    mainForm->setInquiryForm(card);
     mainShown = true;
     const auto doRun = run ? run : runLoop;
     const int code = doRun(*mainForm);

@@ -24,10 +24,10 @@ class TIniFile;
 
 // A registration kept while the duplicates of its subject are shown.
 struct TRegInq {
-    uint8_t inquiry_type = 0;
-    uint8_t source_id = 0;
+    int inquiry_type = 0;
+    int source_id = 0;
     QDateTime reg_date;
-    uint8_t topic_id = 0;
+    int topic_id = 0;
     QString subject;
 };
 
@@ -141,8 +141,9 @@ public:
     // ---- files (tdb_files.cpp) --------------------------------------------------------------
     QString AnswerFilePath(bool questionnaire);
     QString AttachmentPath();
-    void AttachFile(const QString &sourcePath);
-    void SaveAttachmentAs(const QString &targetPath);
+    // Both report whether the file could be copied; a failed attachment leaves no row.
+    bool AttachFile(const QString &sourcePath);
+    bool SaveAttachmentAs(const QString &targetPath);
     void DeleteAttachment(qint64 id = 0);
     // Closes the journal and the connection; copies the database file into the backup
     // folder when AutoBackupOn is set.
@@ -219,6 +220,50 @@ public:
     bool StatusIsLegal(qint64 statusId);
     // The rows of the inquiry's documents, in the list's order.
     QString DocumentsText();
+
+    // ---- the inquiry card and the journal's commands on one inquiry (tdb_card.cpp) ------------
+    // The organisation list (zOrgs, the current status's organisations) narrowed to the names
+    // that begin with the prefix, ignoring letter case; every character of the prefix stands
+    // for itself. An empty prefix lifts the narrowing.
+    void NarrowOrganisations(const QString &prefix);
+    // Moves zOrgs to the organisation of exactly this name (letter case counts) among all of
+    // the current status's organisations; the narrowing is lifted. False when none.
+    bool LocateOrganisation(const QString &name);
+    // Stores a new organisation of the current status at once and makes it current.
+    void AddOrganisation(const QString &name);
+    // One more inquiry of the current organisation: its count goes up by one and it takes the
+    // address, contact and organisation code given.
+    void CountOrganisation(const QString &address, const QString &contact, const QString &divisionCode);
+    // The id of the inquiry FindByOutNumber finds (0 when none).
+    qint64 OutNumberInquiryId(const QString &number, const QDate &date);
+    // The documents and attached files of the shown inquiry: zDocs and zFiles for the journal's
+    // row; for a row of the duplicates list zCardDocs and zCardFiles, read-only and read from
+    // the year of the row's registration date.
+    TQuery zCardDocs{zServer};
+    TQuery zCardFiles{zServer};
+    TQuery *CardDocs();
+    TQuery *CardFiles();
+    void OpenCardDetails();
+    void CloseCardDetails();
+    // Where the current row of the card's attached-files list is stored, and a copy of it.
+    QString CardAttachmentPath();
+    bool SaveCardAttachmentAs(const QString &targetPath);
+    // The answer file of a visible row of a dataset (as AnswerFilePath for its current row).
+    QString AnswerFilePathOf(const TQuery &q, int row, bool questionnaire);
+    // Where an attachment of a year is stored.
+    QString AttachmentPathOf(int year, const QVariant &id, const QString &fileName) const;
+    struct TAttachmentFile {
+        QString path;     // where it is stored
+        QString fileName; // its original name
+    };
+    // The attachments of an inquiry of a year, in the order they were attached.
+    QList<TAttachmentFile> AttachmentsOf(qint64 inquiryId, int year);
+    // Copies the answers of visible rows of the journal source into a folder, each followed
+    // by its attachments as <answer name>_p1.<ext>, _p2, ... A name already written in this
+    // run gets " (2)", " (3)" before its extension; older files in the folder are replaced.
+    // onlyExisting: rows without an answer file are skipped silently; otherwise a missing
+    // answer is a failure. Returns the names of the files that could not be copied.
+    QStringList CopyAnswers(const QList<int> &rows, const QString &folder, bool onlyExisting);
 
 signals:
     // The journal source was pointed to another dataset (zInquiry or zDoubles).

@@ -25,29 +25,37 @@ QString SafeFileName(QString name)
     return name;
 }
 
-// Copies a file, replacing the target. Failures are not reported.
-void CopyReplacing(const QString &source, const QString &target)
+// Copies a file, replacing the target; false when the copy could not be made.
+bool CopyReplacing(const QString &source, const QString &target)
 {
     if (!QFileInfo(source).isFile())
-        return;
-    QFile::remove(target);
-    QFile::copy(source, target);
+        return false;
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
+    return QFile::copy(source, target);
 }
 
 } // namespace
 
 QString TDB::AnswerFilePath(bool questionnaire)
 {
-    const TQuery &q = *srcInquiry;
-    const QDate reg = QDate::fromString(q.asString(QStringLiteral("reg_date")).left(10), Qt::ISODate);
+    return AnswerFilePathOf(*srcInquiry, srcInquiry->currentRow(), questionnaire);
+}
+
+QString TDB::AnswerFilePathOf(const TQuery &q, int row, bool questionnaire)
+{
+    const auto value = [&q, row](const char *field) {
+        return row >= 0 && row < q.recordCount() ? q.valueAt(row, QString::fromLatin1(field)) : QVariant();
+    };
+    const QDate reg = QDate::fromString(value("reg_date").toString().left(10), Qt::ISODate);
     const QString typeName =
-        InquiryTypeTexts(QStringLiteral("name")).value(QString::number(q.asInteger(QStringLiteral("inquiry_type"))));
+        InquiryTypeTexts(QStringLiteral("name")).value(QString::number(value("inquiry_type").toLongLong()));
     const QString folder = QDir(Session().AnswersDir)
                                .filePath(QStringLiteral("%1/%2").arg(reg.year(), 4, 10, QLatin1Char('0'))
                                              .arg(SafeFileName(typeName)));
     QDir().mkpath(folder);
-    QString name = q.asString(QStringLiteral("reg_id"));
-    const qint64 count = q.asInteger(QStringLiteral("count"));
+    QString name = value("reg_id").toString();
+    const qint64 count = value("count").toLongLong();
     if (count > 1)
         name += QLatin1Char('_') + QString::number(count);
     if (questionnaire)
@@ -57,29 +65,38 @@ QString TDB::AnswerFilePath(bool questionnaire)
 
 QString TDB::AttachmentPath()
 {
-    const QString folder = QDir(Session().AnswersDir).filePath(QStringLiteral("%1/Файлы").arg(WorkYear));
-    QDir().mkpath(folder);
-    const QString name = zFiles.asString(QStringLiteral("id")) + QLatin1Char('_') +
-                         zFiles.asString(QStringLiteral("filename"));
-    return QDir(folder).filePath(SafeFileName(name));
+    return AttachmentPathOf(WorkYear, zFiles.value(QStringLiteral("id")), zFiles.asString(QStringLiteral("filename")));
 }
 
-void TDB::AttachFile(const QString &sourcePath)
+QString TDB::AttachmentPathOf(int year, const QVariant &id, const QString &fileName) const
+{
+    const QString folder = QDir(Session().AnswersDir).filePath(QStringLiteral("%1/Файлы").arg(year));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(SafeFileName(id.toString() + QLatin1Char('_') + fileName));
+}
+
+bool TDB::AttachFile(const QString &sourcePath)
 {
     if (!zFiles.isActive())
         zFiles.open();
+    if (!QFileInfo(sourcePath).isFile())
+        return false;
     const QString fileName = QFileInfo(sourcePath).fileName();
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
     zFiles.append();
     zFiles.setValue(QStringLiteral("filename"), fileName);
     zFiles.setValue(QStringLiteral("description"), dot >= 0 ? fileName.left(dot) : fileName);
     zFiles.post();
-    CopyReplacing(sourcePath, AttachmentPath());
+    if (CopyReplacing(sourcePath, AttachmentPath()))
+        return true;
+    // A row without its file would only mislead: it goes again.
+    zFiles.deleteRecord();
+    return false;
 }
 
-void TDB::SaveAttachmentAs(const QString &targetPath)
+bool TDB::SaveAttachmentAs(const QString &targetPath)
 {
-    CopyReplacing(AttachmentPath(), targetPath);
+    return CopyReplacing(AttachmentPath(), targetPath);
 }
 
 void TDB::DeleteAttachment(qint64 id)

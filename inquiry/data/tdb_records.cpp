@@ -214,10 +214,28 @@ bool TDB::LocateInquiry(const QString &column, const QString &text)
 
 int TDB::FindDoubles(const QString &subject)
 {
-    const QString condition = QStringLiteral("WHERE subject = :subject");
+    // The current year and the two before it; a year whose table does not exist yet (a new
+    // database's first years) is left out instead of failing the search.
     zDoubles.close();
-    for (int line : {1, 3, 5})
-        zDoubles.setSqlLine(line, condition);
+    const QStringList present = zServer.tableNames(QStringLiteral("inquiries%"));
+    const auto exists = [&present](const QString &table) {
+        for (const QString &n : present)
+            if (n.compare(table, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QStringList lines;
+    const int y = Session().CurrentYear;
+    for (int year : {y, y - 1, y - 2}) {
+        const QString table = QStringLiteral("inquiries%1").arg(year);
+        if (!exists(table))
+            continue;
+        lines << (lines.isEmpty() ? QStringLiteral("SELECT * FROM ") : QStringLiteral("UNION SELECT * FROM ")) + table
+              << QStringLiteral("WHERE subject = :subject");
+    }
+    if (lines.isEmpty())
+        return 0;
+    zDoubles.setSql(lines);
     zDoubles.setParam(QStringLiteral("subject"), subject);
     zDoubles.open();
     return zDoubles.recordCount();
@@ -244,9 +262,9 @@ QString TDB::FindByOutNumber(const QString &number, const QDate &date)
 void TDB::SavePendingReg(const QString &subject)
 {
     PendingReg.reg_date = QDateTime(dateOf(zInquiry.value(kRegDate)), QTime(0, 0));
-    PendingReg.inquiry_type = uint8_t(zInquiry.asInteger(kType));
-    PendingReg.source_id = uint8_t(zInquiry.asInteger(QStringLiteral("source_id")));
-    PendingReg.topic_id = uint8_t(zInquiry.asInteger(QStringLiteral("topic_id")));
+    PendingReg.inquiry_type = int(zInquiry.asInteger(kType));
+    PendingReg.source_id = int(zInquiry.asInteger(QStringLiteral("source_id")));
+    PendingReg.topic_id = int(zInquiry.asInteger(QStringLiteral("topic_id")));
     PendingReg.subject = subject;
 }
 

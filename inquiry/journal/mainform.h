@@ -4,6 +4,7 @@
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
 // mainform_templates.cpp  «Шаблоны»: the template editor
+// mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
 
 #include <QDate>
 #include <QHash>
@@ -31,6 +32,7 @@ class QTabBar;
 class QTableView;
 class QToolButton;
 class TDB;
+class TInquiryForm;
 class TQuery;
 class TQueryModel;
 class TYearEdit;
@@ -73,6 +75,24 @@ public:
     void showFindDialog();
     // «Шаблоны»: the template editor (mainform_templates.cpp).
     void actTemplatesExecute();
+
+    // ---- commands on one inquiry (mainform_commands.cpp) ----------------------------------
+    // Attaches the inquiry card (created once after the login) and wires its commands.
+    void setInquiryForm(TInquiryForm *card);
+    TInquiryForm *inquiryForm() const { return m_card; }
+    void actNewExecute();
+    void miInqFormClick(); // «Карточка» and Enter
+    void MainGridDblClick();
+    void miDoubleInquiryClick();
+    void miInqCopyClick();
+    void miReturnToRegClick();
+    void miInqDelClick();
+    void miShowAnswerClick();
+    void miCopyFileClick();
+    void actCopyAnswersExecute();
+    void miVipNetClick();
+    // The answer items follow the current row's result.
+    void updateAnswerItems();
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -171,7 +191,12 @@ private:
     // Marks an action as wired to its command: only wired actions are ever enabled.
     void wire(QAction *action);
 
+    void copyInquiry(bool asDouble);
+    void followAnswerItems();
+
     TDB *m_db = nullptr;
+    TInquiryForm *m_card = nullptr;
+    QPointer<QObject> m_answerItemsLink;
     TQueryModel *m_model = nullptr;
     QPointer<QObject> m_viewBinding;
     QList<QObject *> m_bindings;

@@ -22,6 +22,15 @@ public:
     virtual QString openFile(const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &path, const QString &filter) = 0;
     virtual QString chooseFolder(const QString &title, const QString &dir) = 0;
+    // An open dialog offering several filters ("Name (*.x *.y)" each). *selected is the
+    // filter chosen at start and, after OK, the one the user left chosen. The base form
+    // offers them all in one list and leaves *selected as it was.
+    virtual QString openFileFiltered(const QString &title, const QString &dir, const QStringList &filters,
+                                     int *selected)
+    {
+        Q_UNUSED(selected);
+        return openFile(title, dir, filters.join(QStringLiteral(";;")));
+    }
 };
 
 // The installed seam; a silent default (OK, No, cancel) until one is installed.

@@ -36,6 +36,19 @@ public:
     QString openFile(const QString &, const QString &, const QString &) override { return nextPath(); }
     QString saveFile(const QString &, const QString &, const QString &) override { return nextPath(); }
     QString chooseFolder(const QString &, const QString &) override { return nextPath(); }
+    // Records the filters and the one selected at start; a queued filter index, when there
+    // is one, is what the user chose.
+    QString openFileFiltered(const QString &, const QString &, const QStringList &filters, int *selected) override
+    {
+        lastFilters = filters;
+        filterAtStart = selected ? *selected : -1;
+        if (!chosenFilters.isEmpty() && selected)
+            *selected = chosenFilters.dequeue();
+        return nextPath();
+    }
+    QStringList lastFilters;
+    int filterAtStart = -1;
+    QQueue<int> chosenFilters;
 
     const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
 

@@ -58,3 +58,19 @@ QString TQtDialogs::chooseFolder(const QString &title, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, dir);
 }
+
+QString TQtDialogs::openFileFiltered(const QString &title, const QString &dir, const QStringList &filters,
+                                     int *selected)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, dir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(filters);
+    if (selected && *selected >= 0 && *selected < filters.size())
+        dialog.selectNameFilter(filters.at(*selected));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selected)
+        *selected = int(filters.indexOf(dialog.selectedNameFilter()));
+    return dialog.selectedFiles().constFirst();
+}

@@ -10,4 +10,6 @@ public:
     QString openFile(const QString &title, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &title, const QString &path, const QString &filter) override;
     QString chooseFolder(const QString &title, const QString &dir) override;
+    QString openFileFiltered(const QString &title, const QString &dir, const QStringList &filters,
+                             int *selected) override;
 };
