@@ -4,14 +4,19 @@
 // inquiry with documents, from the positive-answer template, as demo-letter.rtf (turned
 // into a picture with LibreOffice by the caller).
 
+#include "addressform.h"
 #include "application.h"
+#include "cardanswers.h"
+#include "inquiryform.h"
 #include "recordingshell.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 #include "templatesform.h"
 
 #include <QCommandLineParser>
+#include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFile>
 #include <QTableView>
 #include <cstdio>
@@ -69,6 +74,20 @@ int main(int argc, char **argv)
         QFile::remove(target);
         QFile::copy(letter, target);
         std::printf("%s\n", qPrintable(target));
+
+        // The card of that inquiry on its execution page, with the answer group.
+        TAddressForm address(Session().AppDir, db.iniPath());
+        TInquiryForm card(db, &address);
+        TCardAnswers answers(db);
+        card.setAnswerCommands(&answers);
+        card.FormShow();
+        card.show();
+        card.setPage(1);
+        QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason); // the template list of its topic and result
+        QApplication::sendEvent(card.cbTemplate, &entered);
+        card.cbTemplate->setCurrentIndex(0);
+        save(card, out, QStringLiteral("card-answer"));
+        card.close();
         return 0;
     }
     std::fprintf(stderr, "no answered inquiry with documents\n");
