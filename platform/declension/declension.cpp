@@ -38,6 +38,18 @@ bool IsNameWord(const QString &word)
     return letter;
 }
 
+// A patronymic by its suffix: Петрович, Ильич, Петровна, Ильинична.
+bool LooksLikePatronymic(const QString &word)
+{
+    if (IsInitial(word) || word.size() < 5)
+        return false;
+    const QString w = word.toLower();
+    for (const char16_t *suffix : {u"вич", u"ьич", u"вна", u"ична"})
+        if (w.endsWith(QStringView(suffix)))
+            return true;
+    return false;
+}
+
 bool IsTurkicParticle(const QString &word)
 {
     const QString w = word.toLower();
@@ -172,19 +184,36 @@ QString DeclineFullName(const QString &fullName, int grammaticalCase)
     const bool turkic = name.size() == 4 || (name.size() == 3 && IsTurkicParticle(name.at(2)));
     if (name.size() == 4 && !IsTurkicParticle(name.at(3)))
         return fullName;
+    // Where each part stands: "Фамилия Имя Отчество" as a rule; "И. О. Фамилия" and
+    // "Имя Отчество Фамилия" are recognised by their initials and patronymic.
+    int surname = 0, given = name.size() > 1 ? 1 : -1, patronymic = name.size() > 2 ? 2 : -1;
+    if (turkic) {
+        // The father's name before оглы/кызы stays as it is.
+        patronymic = -1;
+        if (name.size() == 3)
+            given = -1;
+    } else if (name.size() >= 2 && IsInitial(name.at(0)) && !IsInitial(name.last())) {
+        surname = int(name.size()) - 1;
+        given = 0;
+        patronymic = name.size() == 3 ? 1 : -1;
+    } else if (name.size() == 3 && LooksLikePatronymic(name.at(1))
+               && !LooksLikePatronymic(name.at(2))) {
+        given = 0;
+        patronymic = 1;
+        surname = 2;
+    }
     TNameParts parts;
-    parts.surname = name.value(0);
-    parts.given = name.value(1);
-    if (!turkic)
-        parts.patronymic = name.value(2);
+    parts.surname = name.at(surname);
+    parts.given = given >= 0 ? name.at(given) : QString();
+    parts.patronymic = patronymic >= 0 ? name.at(patronymic) : QString();
     const TGender gender = turkic ? TurkicParticleGender(name.last()) : TGender::Unknown;
     const TDeclined d = DeclineNameParts(parts, grammaticalCase, gender);
     QStringList out = texts;
-    out[first] = d.parts.surname;
-    if (name.size() > 1 && !IsTurkicParticle(name.at(1)))
-        out[first + 1] = d.parts.given;
-    if (name.size() > 2 && !turkic)
-        out[first + 2] = d.parts.patronymic;
+    out[first + surname] = d.parts.surname;
+    if (given >= 0)
+        out[first + given] = d.parts.given;
+    if (patronymic >= 0)
+        out[first + patronymic] = d.parts.patronymic;
     QString result;
     qsizetype pos = 0;
     for (int i = 0; i < words.size(); ++i) {

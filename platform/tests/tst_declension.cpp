@@ -62,6 +62,8 @@ void TestDeclension::fullName_data()
     // Initials, Turkic patronymics, letter case and blanks are kept.
     row("initials", "Иванов И.И.", 2, "Иванова И.И.");
     row("spaced initials f", "Иванова А. С.", 3, "Ивановой А. С.");
+    row("initials first", "И. И. Иванов", 5, "И. И. Ивановым");
+    row("given name first", "Анна Сергеевна Петрова", 3, "Анне Сергеевне Петровой");
     row("оглы", "Алиев Рашид Мамед оглы", 2, "Алиева Рашида Мамед оглы");
     row("кызы", "Алиева Лейла Мамед кызы", 3, "Алиевой Лейле Мамед кызы");
     row("blanks", "  Иванов   Иван  ", 2, "  Иванова   Ивана  ");
@@ -107,6 +109,7 @@ void TestDeclension::parts_data()
     row("surname last", "Петрова", "", "", 0, 5, "Петровой||", 2);
     // Nothing tells the gender of Шевчук: it stays as given.
     row("unknown", "Шевчук", "", "", 0, 2, "Шевчук||", 0);
+    row("borrowed woman's name", "Смит", "Джейн", "", 0, 3, "Смит|Джейн|", 2);
     row("told male", "Шевчук", "", "", 1, 2, "Шевчука||", 1);
     row("told female", "Шевчук", "", "", 2, 2, "Шевчук||", 2);
     row("initial given", "Шевчук", "А.", "", 1, 5, "Шевчуком|А.|", 1);
