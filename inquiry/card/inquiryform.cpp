@@ -83,6 +83,30 @@ QToolButton *SmallButton(QWidget *parent, const char *name, const QString &hint,
     return b;
 }
 
+// A sum of money: a comma or a point before the kopecks, whatever the locale uses.
+class TMoneySpin final : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        normalise(input);
+        return QDoubleSpinBox::validate(input, pos);
+    }
+    double valueFromText(const QString &text) const override
+    {
+        QString t = text;
+        normalise(t);
+        return QDoubleSpinBox::valueFromText(t);
+    }
+
+private:
+    void normalise(QString &t) const
+    {
+        const QString point = locale().decimalPoint();
+        t.replace(point == QLatin1String(",") ? QLatin1Char('.') : QLatin1Char(','), point.at(0));
+    }
+};
+
 } // namespace
 
 TInquiryForm::TInquiryForm(TDB &db, TAddressForm *address, QWidget *parent)
@@ -181,7 +205,7 @@ void TInquiryForm::buildRegisterPage()
     lblPhone = Label(QStringLiteral("Телефон"), gbDeclarant, 316, 96);
     edPhone = Place(new QLineEdit(gbDeclarant), "edPhone", 316, 111, 112);
     Label(QStringLiteral("Предоплата"), gbDeclarant, 434, 96);
-    edPayment = Place(new QDoubleSpinBox(gbDeclarant), "edPayment", 434, 111, 74);
+    edPayment = Place(new TMoneySpin(gbDeclarant), "edPayment", 434, 111, 74);
     edPayment->setRange(0, 9999999);
     edPayment->setDecimals(2);
     edPayment->setSingleStep(100);
@@ -191,11 +215,11 @@ void TInquiryForm::buildRegisterPage()
     chbControl = Place(new QCheckBox(QStringLiteral("Контроль"), page), "chbControl", 10, 392, 80, 20);
     chbUrgent = Place(new QCheckBox(QStringLiteral("Срочный"), page), "chbUrgent", 96, 392, 80, 20);
     Label(QStringLiteral("Срок исполнения"), page, 190, 395);
-    edDueDate = DateField(page, "edDueDate", 290, 392, 100);
+    edDueDate = DateField(page, "edDueDate", 300, 392, 106);
     Label(QStringLiteral("Зарегистрировал"), page, 10, 419);
-    cbRegistar = Lookup(page, "cbRegistar", 104, 416, 150);
-    Label(QStringLiteral("Исполнитель"), page, 262, 419);
-    cbUserR = Lookup(page, "cbUserR", 334, 416, 188);
+    cbRegistar = Lookup(page, "cbRegistar", 116, 416, 142);
+    Label(QStringLiteral("Исполнитель"), page, 266, 419);
+    cbUserR = Lookup(page, "cbUserR", 346, 416, 176);
 
     for (QWidget *w : {static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edContact),
                        static_cast<QWidget *>(edOutNum), static_cast<QWidget *>(edOutDate),
@@ -235,22 +259,22 @@ void TInquiryForm::buildExecutePage()
     Label(QStringLiteral("Выдано"), gbResult, 330, 56);
     cbSentBy = Lookup(gbResult, "cbSentBy", 330, 71, 178, 9);
     Label(QStringLiteral("Стоимость"), gbResult, 8, 99);
-    edPrice = Place(new QLineEdit(gbResult), "edPrice", 70, 96, 90);
+    edPrice = Place(new QLineEdit(gbResult), "edPrice", 80, 96, 90);
     // Numbers only, with a comma or a point before the kopecks.
     edPrice->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,8}([.,]\\d{0,2})?")), edPrice));
     Label(QStringLiteral("Просмотрено дел"), gbResult, 216, 99);
-    edDocsCount = Counter(gbResult, "edDocsCount", 310, 96, 60);
+    edDocsCount = Counter(gbResult, "edDocsCount", 330, 96, 60);
 
     gbDocs = Place(new QGroupBox(QStringLiteral("Документы"), page), "gbDocs", 4, 128, 518, 232);
     Label(QStringLiteral("Выдано копий"), gbDocs, 8, 20);
-    edCopies = Counter(gbDocs, "edCopies", 84, 17, 54);
+    edCopies = Counter(gbDocs, "edCopies", 92, 17, 48);
     Label(QStringLiteral("на"), gbDocs, 144, 20);
-    edListCOunt = Counter(gbDocs, "edListCOunt", 160, 17, 54);
-    Label(QStringLiteral("листах"), gbDocs, 220, 20);
-    Label(QStringLiteral("Использовано дел"), gbDocs, 268, 20);
-    dbUsedCount = Counter(gbDocs, "dbUsedCount", 364, 17, 54);
-    chbStatePart = Place(new QCheckBox(QStringLiteral("Гос. часть"), gbDocs), "chbStatePart", 428, 18, 84, 20);
+    edListCOunt = Counter(gbDocs, "edListCOunt", 160, 17, 48);
+    Label(QStringLiteral("листах"), gbDocs, 212, 20);
+    Label(QStringLiteral("Использовано дел"), gbDocs, 258, 20);
+    dbUsedCount = Counter(gbDocs, "dbUsedCount", 366, 17, 48);
+    chbStatePart = Place(new QCheckBox(QStringLiteral("Гос. часть"), gbDocs), "chbStatePart", 422, 18, 90, 20);
 
     grDocs = Place(new QTableView(gbDocs), "grDocs", 8, 44, 310, 154);
     grFiles = Place(new QTableView(gbDocs), "grFiles", 324, 44, 184, 154);
@@ -282,7 +306,7 @@ void TInquiryForm::buildExecutePage()
     cbTemplate = Lookup(gbAnswer, "cbTemplate", 8, 31, 360);
     btnAnswer = Place(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer", 378, 29, 130, 25);
     Label(QStringLiteral("Используя файл"), gbAnswer, 8, 56);
-    btnBrowse = Place(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse", 104, 52, 100, 23);
+    btnBrowse = Place(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse", 118, 52, 100, 23);
 
     connect(cbResult, &QComboBox::activated, this, [this] { cbResultChange(); });
     connect(btnDocAdd, &QToolButton::clicked, this, &TInquiryForm::btnDocAddClick);

@@ -122,6 +122,7 @@ void TInquiryForm::bindFields()
     for (const QPointer<TFieldBinding> &b : std::as_const(m_bindings))
         delete b.data();
     m_bindings.clear();
+    delete m_contactBinding;
     m_contactBinding = nullptr;
     TQuery *q = m_db.srcInquiry;
     const auto bind = [&](QWidget *w, const char *field) {

@@ -425,6 +425,7 @@ private slots:
 
         f.showRow(2); // answered already: neither date nor executor changes
         QVERIFY(f.card->setPage(1));
+        QVERIFY(f.card->cbTemplate->isEnabled());
         TCardFixture::choose(f.card->cbResult, 4);
         QCOMPARE(f.db->zInquiry.asString("result_date"), QString("2026-03-10"));
         QCOMPARE(f.db->zInquiry.asInteger("user_id"), 3);

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "demodata.h"
 #include "inifile.h"
+#include "regionlists.h"
 #include "script.h"
 #include "yearfiller.h"
 #include "yeartables.h"
@@ -24,6 +25,19 @@
 QString DefaultSchemaPath() { return QString::fromUtf8(VELTIKA_SOURCE_DIR "/schema/sqlite.sql"); }
 
 namespace {
+
+// A short answer letter in RTF (Cyrillic written as \uN escapes).
+QByteArray DemoAnswerRtf(const QString &declarant, const QString &subject)
+{
+    const auto rtf = [](const QString &text) {
+        QByteArray out;
+        for (const QChar c : text)
+            out += c.unicode() < 128 ? QByteArray(1, char(c.unicode())) : "\\u" + QByteArray::number(c.unicode()) + "?";
+        return out;
+    };
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs26 " + rtf(declarant) + "\\par\\par " +
+           rtf(QStringLiteral("По Вашему запросу (") + subject + QStringLiteral(") сообщаем следующее.")) + "\\par}";
+}
 
 using namespace demodata;
 using namespace makedemo;
@@ -240,7 +254,62 @@ bool TDemoGenerator::run()
         QFile::remove(dbPath + QStringLiteral("-journal"));
         return false;
     }
-    return writeIni();
+    return writeIni() && writeFolderFiles();
+}
+
+bool TDemoGenerator::writeFolderFiles()
+{
+    // The address picker's lists: settlements and districts, Windows-1251, CR LF.
+    const QDir dir(m_options.dir);
+    const QStringList cities = {U("г. Заречный"), U("г. Ярославль"), U("г. Рыбинск"), U("п. Лесной"),
+                                U("с. Никольское"), U("д. Берёзовка")};
+    const QStringList raions = {U("Заречный район"), U("Рыбинский район"), U("Некрасовский район")};
+    // A folder's own lists and configuration stay as they are.
+    for (const auto &[name, lines] : {std::pair{CitiesFileName(), cities}, std::pair{RegionsFileName(), raions}})
+        if (!QFileInfo::exists(dir.filePath(name)) && WriteListFile(dir.filePath(name), lines) != TListWriteError::None) {
+            m_error = U("Не удалось записать %1").arg(dir.filePath(name));
+            return false;
+        }
+
+    // Answer letters of the first executed inquiries of the current year and the files
+    // attached to inquiries, where the journal keeps them.
+    TConnection connection;
+    connection.database = databasePath();
+    if (!connection.open()) {
+        m_error = connection.lastErrorText();
+        return false;
+    }
+    const int year = m_inquiries.isEmpty() ? QDate::currentDate().year() : m_inquiries.lastKey();
+    const QDir answers(dir.filePath(U("Ответы")));
+    QSqlQuery q(connection.db());
+    q.exec(QStringLiteral("SELECT i.reg_id, i.count, t.name, i.subject, i.declarant FROM inquiries%1 i "
+                          "JOIN v_inqtype t ON t.id = i.inquiry_type WHERE i.result_id > 0 ORDER BY i.id LIMIT 40")
+               .arg(year));
+    while (q.next()) {
+        const QString folder = answers.filePath(QStringLiteral("%1/%2").arg(year).arg(q.value(2).toString()));
+        QDir().mkpath(folder);
+        QString name = q.value(0).toString();
+        if (q.value(1).toInt() > 1)
+            name += QLatin1Char('_') + q.value(1).toString();
+        QFile f(QDir(folder).filePath(name + QStringLiteral(".rtf")));
+        if (!f.open(QIODevice::WriteOnly)) {
+            m_error = U("Не удалось записать %1").arg(f.fileName());
+            return false;
+        }
+        f.write(DemoAnswerRtf(q.value(4).toString(), q.value(3).toString()));
+    }
+    const QString files = answers.filePath(QStringLiteral("%1/Файлы").arg(year));
+    QDir().mkpath(files);
+    q.exec(QStringLiteral("SELECT id, filename, description FROM attachments%1 ORDER BY id LIMIT 60").arg(year));
+    while (q.next()) {
+        QFile f(QDir(files).filePath(q.value(0).toString() + QLatin1Char('_') + q.value(1).toString()));
+        if (!f.open(QIODevice::WriteOnly)) {
+            m_error = U("Не удалось записать %1").arg(f.fileName());
+            return false;
+        }
+        f.write(q.value(2).toString().toUtf8());
+    }
+    return true;
 }
 
 bool TDemoGenerator::buildDatabase()
@@ -358,6 +427,13 @@ bool TDemoGenerator::writeIni()
         m_error = U("Не удалось записать %1").arg(path);
         return false;
     }
+    // The address picker's defaults: the archive's own region, district, town and index.
+    const QList<QPair<QString, QString>> defaults = {{QStringLiteral("Region"), U("Ярославская область")},
+                                                     {QStringLiteral("Raion"), U("Заречный район")},
+                                                     {QStringLiteral("City"), U("г. Заречный")},
+                                                     {QStringLiteral("Index"), QStringLiteral("152900")}};
+    for (const auto &[key, value] : defaults)
+        ini.writeString(QStringLiteral("COMMON"), key, value);
     return true;
 }
 

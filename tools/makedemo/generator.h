@@ -44,6 +44,8 @@ private:
     bool checkOptions();
     bool buildDatabase();
     bool writeIni();
+    // The address picker's list files and defaults, answer letters and attached files.
+    bool writeFolderFiles();
 
     TDemoOptions m_options;
     QString m_error;

@@ -4,10 +4,12 @@
 #include "connection.h"
 #include "demodata.h"
 #include "generator.h"
+#include "regionlists.h"
 #include "inifile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -148,6 +150,14 @@ void TestMakeDemo::folderAndConfiguration()
     QFile raw(ini);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().contains(EncodeCp1251(QStringLiteral("Администратор"))));
+    // The address picker's defaults and lists.
+    for (const char *key : {"Region", "Raion", "City", "Index"})
+        QVERIFY(!TIniFile(ini).readString(QStringLiteral("COMMON"), QString::fromLatin1(key)).isEmpty());
+    QStringList lines;
+    QVERIFY(ReadListFile(dir.filePath(QStringLiteral("cities.dat")), &lines));
+    QVERIFY(lines.contains(TIniFile(ini).readString(QStringLiteral("COMMON"), QStringLiteral("City"))));
+    QVERIFY(ReadListFile(dir.filePath(QStringLiteral("regions.dat")), &lines));
+    QVERIFY(!lines.isEmpty());
 
     // Filled with the journal in memory; left in the ordinary rollback journal mode.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("inquiry.sdb-journal"))));
@@ -455,6 +465,19 @@ void TestMakeDemo::documentsAndAttachments()
         attachments += Count(*c, QStringLiteral("SELECT COUNT(*) FROM attachments%1").arg(y));
     }
     QVERIFY(attachments > 0);
+
+    // Answer letters of executed inquiries and the attached files lie where the journal
+    // looks for them.
+    const QString year = QString::number(kYears.last());
+    const QString answers = QDir(m_dir).filePath(QStringLiteral("Ответы/") + year);
+    QDirIterator letters(answers, {QStringLiteral("*.rtf")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(letters.hasNext());
+    QVERIFY(letters.next().contains(QLatin1Char('/')));
+    const QString firstFile = QStringLiteral("%1_%2")
+                                  .arg(Scalar(*c, QStringLiteral("SELECT MIN(id) FROM attachments") + year).toString(),
+                                       Scalar(*c, QStringLiteral("SELECT filename FROM attachments%1 ORDER BY id LIMIT 1")
+                                                      .arg(year)).toString());
+    QVERIFY2(QFileInfo(answers + QStringLiteral("/Файлы/") + firstFile).isFile(), qPrintable(firstFile));
 }
 
 void TestMakeDemo::sameSeedSameRows()
