@@ -11,9 +11,15 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools   # Qt Help and the help file compiler
 )
 
+# Only for running the program (scripts/run); the tests never need them.
+RUN_PACKAGES=(
+  libreoffice-writer # opens, edits and prints answer letters and templates
+)
+
+# ensure_packages [more packages...]: PACKAGES and the ones given.
 ensure_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

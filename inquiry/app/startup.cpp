@@ -3,6 +3,7 @@
 #include "addressform.h"
 #include "authform.h"
 #include "dbsetupform.h"
+#include "cardanswers.h"
 #include "dialogs.h"
 #include "inquiryform.h"
 #include "mainform.h"
@@ -76,7 +77,11 @@ int TStartup::runSequence()
     // The address picker and the inquiry card live from the login to the end of the run
     // (children of the main window).
     auto *address = new TAddressForm(Session().AppDir, db->iniPath(), mainForm.get());
-    mainForm->setInquiryForm(new TInquiryForm(*db, address, mainForm.get()));
+    auto *card = new TInquiryForm(*db, address, mainForm.get());
+    // The card's answer buttons: letters and questionnaires filled from the templates.
+    const auto answers = std::make_unique<TCardAnswers>(*db);
+    card->setAnswerCommands(answers.get());
+    mainForm->setInquiryForm(card);
     mainShown = true;
     const auto doRun = run ? run : runLoop;
     const int code = doRun(*mainForm);

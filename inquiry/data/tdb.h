@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "query.h"
+#include "rtffiller.h"
 #include "session.h"
 
 #include <QDateTime>
@@ -219,6 +220,63 @@ public:
     // Pause between retries of a store while another workstation holds the database.
     static constexpr int BusyRetryDelayMs = 50;
 
+    // ---- answer and questionnaire templates (tdb_templates.cpp) ----------------------------
+    // Cache files tpl_cache/N.rtf (answers) and tpl_cache/a_N.rtf (questionnaires) of the
+    // current row of zTemplates / zATpls; a new row is stored first. A cache file is
+    // rewritten whenever its bytes differ from the database's, except the one being edited.
+    QString TemplateCacheFile();
+    QString QuestionnaireCacheFile();
+    // The cache file of a template by id, read from the database (empty when it is gone).
+    QString TemplateCacheFileById(qint64 id, bool questionnaire = false);
+    // A new, not yet stored row from an RTF file; false (with a message, no row) when the
+    // file cannot be read or is not RTF.
+    bool ImportTemplate(const QString &path);
+    bool ImportQuestionnaire(const QString &path);
+    void CopyTemplate();      // "Копия " + name, stored at once
+    void CopyQuestionnaire(); // "Копия " + name, left pending
+    // The file's bytes into the template with that id (located; gone: nothing loaded).
+    bool LoadTemplateContent(const QString &path, qint64 id);
+    bool LoadQuestionnaireContent(const QString &path, qint64 id);
+    void DeleteTemplate(qint64 id = 0);      // and its cache file
+    void DeleteQuestionnaire(qint64 id = 0); // its cache file stays
+    void PostTemplates();
+    void PostQuestionnaires();
+    // 1: the file is missing; 2: the word processor holds it (its lock file lies beside
+    // it); 0: it can be read back.
+    static int FileReleased(const QString &path);
+    // The answer list with all templates (editor) or with the card's filter, closed.
+    void SetTemplateListForEditor(bool editor);
+    // The card's template list for a topic and a result (0 and the given ones).
+    void OpenCardTemplates(int topicId, int resultId);
+    static QString CopyPrefix();
+    QString TemplateCacheFolder() const;
+    // The cache file the template editor is watching; never rewritten from the database.
+    QString WatchedCacheFile;
+
+    // ---- answer letters and questionnaires (tdb_answers.cpp) ------------------------------
+    TRtfFiller ekrAnswer; // the one filler; every fill starts by clearing its variables
+    // Fills the answer template (templateId; 0: the inquiry's template_id) into the
+    // inquiry's answer file, replacing it only when complete. Returns the path; empty (after
+    // a message) on failure.
+    QString MakeAnswer(qint64 templateId = 0);
+    // Fills the questionnaire template of the inquiry's topic with the texts the card shows
+    // (by variable name; missing ones are read from the row). Returns the written file;
+    // empty when there is no template (after the information box) or the fill failed.
+    QString MakeQuestionnaire(const QHash<QString, QString> &shownTexts);
+    // A prepared file becomes the inquiry's answer: copied over the answer file, template_id
+    // set to 0, opened. False (after a message) when the copy fails; the old answer stays.
+    bool ImportAnswerFile(const QString &path);
+    // Defines the answer letter's variables from the current inquiry row.
+    void DefineAnswerVariables(const QString &outputPath);
+    // Defines the questionnaire's variables.
+    void DefineQuestionnaireVariables(const QHash<QString, QString> &shownTexts);
+    static QStringList AnswerVariableNames();
+    static QStringList QuestionnaireVariableNames();
+    // Whether the status with that id is an organisation's (legal).
+    bool StatusIsLegal(qint64 statusId);
+    // The rows of the inquiry's documents, in the list's order.
+    QString DocumentsText();
+
     // ---- the inquiry card and the journal's commands on one inquiry (tdb_card.cpp) ------------
     // The organisation list (zOrgs, the current status's organisations) narrowed to the names
     // that begin with the prefix, ignoring letter case; every character of the prefix stands
@@ -268,6 +326,7 @@ signals:
     void journalSourceChanged();
 
 private:
+    bool WriteTemplateCache(const QString &path, const QByteArray &data);
     void zServerAfterConnect(TConnection &connection);
     bool currentTypeNumberEditable() const;
     int m_renumberRetries = 0;

@@ -198,6 +198,7 @@ void TMainForm::buildMenus()
     actUsers = addAction(setup, QStringLiteral("Пользователи"));
     actVocab = addAction(setup, QStringLiteral("Справочники"));
     actTemplates = addAction(setup, QStringLiteral("Шаблоны"));
+    wireTemplates();
     actSetup = addAction(setup, QStringLiteral("Параметры"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));

@@ -5,6 +5,7 @@
 // mainform_help.cpp     «Помощь», «О программе», help context numbers
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
 // mainform_admin.cpp    «Настройка»: «Пользователи», «Справочники», «Параметры»
+// mainform_templates.cpp  «Шаблоны»: the template editor
 // mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
 
 #include <QDate>
@@ -84,6 +85,8 @@ public:
     std::function<int(QDialog &)> execDialog;
     // The journal's font: name and size, applied at once.
     void applyJournalFont(const QString &family, int size);
+    // «Шаблоны»: the template editor (mainform_templates.cpp).
+    void actTemplatesExecute();
 
     // ---- commands on one inquiry (mainform_commands.cpp) ----------------------------------
     // Attaches the inquiry card (created once after the login) and wires its commands.
@@ -180,6 +183,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void wireTemplates();
     void buildMenus();
     void buildGridMenu();
     void buildTopPanel(QWidget *parent);

@@ -145,6 +145,45 @@ bool AddPeople(QSqlDatabase db, TReference &ref, QString *error)
     return true;
 }
 
+// Answer templates for a positive result, a refusal and any result, and a questionnaire
+// template for any topic, so that the demo makes real letters.
+bool AddTemplates(QSqlDatabase db, QString *error)
+{
+    struct TDemoTemplate {
+        const char *file;
+        const char *name;
+        int result; // -1: a questionnaire template
+    };
+    static const TDemoTemplate templates[] = {
+        {"lo_answer_positive.rtf", "Архивная справка (положительный ответ)", 1},
+        {"lo_answer_refusal.rtf", "Уведомление об отказе", 7},
+        {"lo_answer_any.rtf", "Ответ на запрос", 0},
+        {"lo_questionnaire.rtf", "Анкета запроса", -1},
+    };
+    QSqlQuery answer(db);
+    answer.prepare(QStringLiteral("INSERT INTO templates (template_name, topic_id, result_id, rtf_data) VALUES (?, 0, ?, ?)"));
+    QSqlQuery questionnaire(db);
+    questionnaire.prepare(QStringLiteral("INSERT INTO a_templates (name, topic_id, rtf_data) VALUES (?, 0, ?)"));
+    for (const TDemoTemplate &t : templates) {
+        QFile f(QStringLiteral(":/templates/") + QLatin1String(t.file));
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = U("Нет шаблона %1").arg(f.fileName());
+            return false;
+        }
+        const QByteArray rtf = f.readAll();
+        QSqlQuery &q = t.result < 0 ? questionnaire : answer;
+        q.addBindValue(QString::fromUtf8(t.name));
+        if (t.result >= 0)
+            q.addBindValue(t.result);
+        q.addBindValue(rtf);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 QString PragmaValue(QSqlDatabase db, const QString &name)
 {
     QSqlQuery q(db);
@@ -316,7 +355,8 @@ bool TDemoGenerator::buildDatabase()
     if (m_options.autoLogin
         && !ExecAll(db, {QStringLiteral("UPDATE settings SET value = '1' WHERE name = 'auto_login'")}, &m_error))
         return false;
-    if (!db.transaction() || !AddPeople(db, ref, &m_error) || !ReadReference(db, ref, &m_error) || !db.commit()) {
+    if (!db.transaction() || !AddPeople(db, ref, &m_error) || !AddTemplates(db, &m_error)
+        || !ReadReference(db, ref, &m_error) || !db.commit()) {
         if (m_error.isEmpty())
             m_error = db.lastError().text();
         return false;

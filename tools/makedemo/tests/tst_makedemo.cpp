@@ -198,6 +198,12 @@ void TestMakeDemo::users()
     QCOMPARE(q.value(0).toString(), QStringLiteral("Администратор"));
     QCOMPARE(q.value(1).toInt(), 4);
     QCOMPARE(q.value(2).toInt(), 0);
+    // Answer templates for results 1, 7 and any, a questionnaire for any topic, all RTF.
+    QCOMPARE(Count(*c, QStringLiteral("SELECT COUNT(*) FROM templates WHERE topic_id = 0 AND result_id IN (0, 1, 7) "
+                                      "AND substr(rtf_data, 1, 5) = CAST('{\\rtf' AS blob)")), 3);
+    QCOMPARE(Count(*c, QStringLiteral("SELECT COUNT(DISTINCT result_id) FROM templates")), 3);
+    QCOMPARE(Count(*c, QStringLiteral("SELECT COUNT(*) FROM a_templates WHERE topic_id = 0 "
+                                      "AND substr(rtf_data, 1, 5) = CAST('{\\rtf' AS blob)")), 1);
     QCOMPARE(Count(*c, QStringLiteral("SELECT COUNT(*) FROM v_user WHERE password <> ''")), 0);
     QCOMPARE(Count(*c, QStringLiteral("SELECT COUNT(*) FROM v_user WHERE hidden = 1")), 1);
     QVERIFY(Count(*c, QStringLiteral("SELECT COUNT(*) FROM v_user WHERE id > 1 AND hidden = 0")) >= 4);

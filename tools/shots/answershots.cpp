@@ -1,0 +1,95 @@
+// Pictures of the template editor and a demo answer letter for the documentation:
+// answershots --dir <program folder> --out <folder>
+// Saves both pages of the editor as PNG and writes the answer letter of the first answered
+// inquiry with documents, from the positive-answer template, as demo-letter.rtf (turned
+// into a picture with LibreOffice by the caller).
+
+#include "addressform.h"
+#include "application.h"
+#include "cardanswers.h"
+#include "inquiryform.h"
+#include "recordingshell.h"
+#include "scripteddialogs.h"
+#include "tdb.h"
+#include "templatesform.h"
+
+#include <QCommandLineParser>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFile>
+#include <QTableView>
+#include <cstdio>
+
+namespace {
+void save(QWidget &w, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!w.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
+    parser.process(app);
+    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
+    QDir().mkpath(out);
+    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+
+    SetSessionDate(QDate::currentDate()); // as the main window does before the data module
+    TScriptedDialogs dialogs; // nothing may wait for a click
+    TRecordingShell shell;    // nor open Writer
+    TDB db;
+    if (Session().NeedDbSetup || !db.CheckLogin(AdminUserName(), QString())) {
+        std::fprintf(stderr, "no usable database in %s\n", qPrintable(QDir::currentPath()));
+        return 1;
+    }
+    {
+        TTemplatesForm form(db);
+        form.show();
+        form.grTemplates->selectRow(0);
+        save(form, out, QStringLiteral("templates-answers"));
+        form.showPage(1);
+        save(form, out, QStringLiteral("templates-questionnaires"));
+        form.reject();
+    }
+
+    // The letter of the first positively answered inquiry that used documents.
+    TQuery &q = db.zInquiry;
+    for (q.first(); !q.eof(); q.next()) {
+        if (q.asInteger(QStringLiteral("result_id")) != 1 || db.DocumentsText().isEmpty())
+            continue;
+        const QString letter = db.MakeAnswer(1);
+        if (letter.isEmpty())
+            break;
+        const QString target = QDir(out).filePath(QStringLiteral("demo-letter.rtf"));
+        QFile::remove(target);
+        QFile::copy(letter, target);
+        std::printf("%s\n", qPrintable(target));
+
+        // The card of that inquiry on its execution page, with the answer group.
+        TAddressForm address(Session().AppDir, db.iniPath());
+        TInquiryForm card(db, &address);
+        TCardAnswers answers(db);
+        card.setAnswerCommands(&answers);
+        card.FormShow();
+        card.show();
+        card.setPage(1);
+        QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason); // the template list of its topic and result
+        QApplication::sendEvent(card.cbTemplate, &entered);
+        card.cbTemplate->setCurrentIndex(0);
+        save(card, out, QStringLiteral("card-answer"));
+        card.close();
+        return 0;
+    }
+    std::fprintf(stderr, "no answered inquiry with documents\n");
+    return 1;
+}
