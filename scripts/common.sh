@@ -8,6 +8,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsodium-dev libsqlite3-dev
   xvfb xauth
+  libzip-dev      # workbooks (.xlsx) are zip archives
+  libpugixml-dev  # the XML inside the workbooks
+  python3-openpyxl  # makes the report templates and checks the written workbooks in tests
+  libreoffice-calc  # opens the reports; turns them into PDF in tests
+  poppler-utils     # PDF pages to pictures for the documentation
 )
 
 ensure_packages() {
