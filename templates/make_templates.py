@@ -107,7 +107,7 @@ def make_general(path):
         39: ("Способ выдачи ответа", True, False),
     }
     for i, name in enumerate(SOURCES, start=1):
-        labels[3 + i] = ("в т. ч. " + name.lower() if i == 1 else name.lower(), False, True)
+        labels[3 + i] = (name, False, True)
     for row, (text, bold, indent) in labels.items():
         style_label(ws.cell(row=row, column=1), text, bold, indent)
         if row not in (34, 39):
