@@ -803,6 +803,10 @@ void TWorkbook::setSheetName(const QString &name)
 
 void TWorkbook::setText(int row, int col, const QString &text)
 {
+    if (text.isEmpty()) { // an empty text leaves an empty cell, as in a spreadsheet program
+        clearValue(row, col);
+        return;
+    }
     pugi::xml_node cell = d->setValueNode(row, col);
     cell.append_attribute("t") = "inlineStr";
     pugi::xml_node t = cell.append_child("is").append_child("t");
