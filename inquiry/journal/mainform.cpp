@@ -478,6 +478,7 @@ void TMainForm::setDataModule(TDB *db)
         wire(a);
     for (QAction *a : queryActions)
         wire(a);
+    wireReports();
     applyAccess();
 
     cbParam->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
+// mainform_reports.cpp  the text reports («Текстовые ...»)
 
 #include <QDate>
 #include <QHash>
@@ -70,6 +71,8 @@ public:
     void miFullClick();
     void miRefreshClick();
     void showFindDialog();
+    // «Текстовые ...»: the report dialog, shown modally and destroyed afterwards.
+    void actReportTextExecute();
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -166,6 +169,7 @@ private:
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});
     // Marks an action as wired to its command: only wired actions are ever enabled.
     void wire(QAction *action);
+    void wireReports();
 
     TDB *m_db = nullptr;
     TQueryModel *m_model = nullptr;
