@@ -29,7 +29,7 @@ SOURCES = ["Лично", "Почтой", "Электронной почтой", 
            "Иной вид поступления (код 10)"]
 SENTBY = ["на руки", "письмом", "заказным письмом", "электронной почтой", "по факсу",
           "в электронном виде", "через МФЦ", "другое"]
-TYPE_COLUMNS = 10  # type columns B..K prepared with borders and totals
+TYPE_COLUMNS = 6  # type columns B..G prepared with borders and totals; more types still get their figures
 
 
 def style_label(cell, text, bold=False, indent=False):
