@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <array>
+#include <map>
 #include <vector>
 
 namespace {
@@ -32,44 +33,55 @@ struct TExecutionFigures {
     qint64 executed() const { return n - r(7) - r(6); }
 };
 
-// Walks the statement and counts. `limits` are the first days of the 2nd, 3rd and 4th buckets.
-TExecutionFigures WalkExecuted(const TConnection &connection, const QString &sql, std::array<int, 3> limits)
+// Adds the current row of a walk over kWalkColumns. `limits` are the first days of the 2nd,
+// 3rd and 4th buckets of days.
+void AddExecuted(TExecutionFigures &f, const TSqlReader &q, const std::array<int, 3> &limits)
 {
-    TExecutionFigures f;
-    TSqlReader q(connection, sql);
-    while (q.next()) {
-        ++f.n;
-        const qint64 result = q.integer(wResult);
-        if (result >= 1 && result <= 10)
-            ++f.results[size_t(result)];
-        if (q.integer(wCount) > 1)
-            ++f.multi;
-        const qint64 docs = q.integer(wDocs);
-        f.docsAll += docs;
-        if (docs > 0) {
-            ++f.withDocs;
-            f.docsSum += docs;
-        }
-        f.usedSum += q.integer(wUsed);
-        f.copiesSum += q.integer(wCopies);
-        f.listsSum += q.integer(wLists);
-        const TMoney price = q.money(wPrice);
-        if (TMoney() < price) {
-            ++f.paid;
-            f.paidSum += price;
-        }
-        if ((result >= 1 && result <= 5) || (result >= 7 && result <= 9)) {
-            qint64 days = 0;
-            if (DaysBetween(q.text(wRegDate), q.text(wResultDate), &days)) {
-                const size_t bucket = days < limits[0] ? 0 : days < limits[1] ? 1 : days < limits[2] ? 2 : 3;
-                ++f.days[bucket];
-            }
-            const qint64 sentBy = q.integer(wSentBy);
-            if (sentBy >= 1 && sentBy <= 8)
-                ++f.sentBy[size_t(sentBy)];
-        }
+    ++f.n;
+    const qint64 result = q.integer(wResult);
+    if (result >= 1 && result <= 10)
+        ++f.results[size_t(result)];
+    if (q.integer(wCount) > 1)
+        ++f.multi;
+    const qint64 docs = q.integer(wDocs);
+    f.docsAll += docs;
+    if (docs > 0) {
+        ++f.withDocs;
+        f.docsSum += docs;
     }
-    return f;
+    f.usedSum += q.integer(wUsed);
+    f.copiesSum += q.integer(wCopies);
+    f.listsSum += q.integer(wLists);
+    const TMoney price = q.money(wPrice);
+    if (TMoney() < price) {
+        ++f.paid;
+        f.paidSum += price;
+    }
+    if ((result >= 1 && result <= 5) || (result >= 7 && result <= 9)) {
+        qint64 days = 0;
+        if (DaysBetween(q.text(wRegDate), q.text(wResultDate), &days)) {
+            const size_t bucket = days < limits[0] ? 0 : days < limits[1] ? 1 : days < limits[2] ? 2 : 3;
+            ++f.days[bucket];
+        }
+        const qint64 sentBy = q.integer(wSentBy);
+        if (sentBy >= 1 && sentBy <= 8)
+            ++f.sentBy[size_t(sentBy)];
+    }
+}
+
+// One pass over the executed inquiries of `where`, the figures kept apart by the value of
+// `keyColumn` (a column appended to kWalkColumns): one read of the period instead of one per
+// report column.
+std::map<qint64, TExecutionFigures> WalkExecutedBy(const TConnection &connection, const QString &keyColumn,
+                                                   const QString &where, const std::array<int, 3> &limits)
+{
+    std::map<qint64, TExecutionFigures> figures;
+    TSqlReader q(connection, kWalkColumns.left(kWalkColumns.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(", ")
+                                 + keyColumn + QStringLiteral(" FROM inquiries_all WHERE ") + where);
+    const int key = wCount + 2; // after state_part
+    while (q.next())
+        AddExecuted(figures[q.integer(key)], q, limits);
+    return figures;
 }
 
 struct TTypeColumn {
@@ -140,31 +152,49 @@ void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start,
         userCond = QStringLiteral(" AND user_id = %1").arg(user);
     }
 
+    // The type columns, then one grouped count of the received and one walk over the
+    // executed inquiries for all of them together.
     const std::vector<TTypeColumn> types = ReportTypes(zServer, type);
+    if (types.empty())
+        return;
+    const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
     for (size_t k = 0; k < types.size(); ++k) {
         const int c = int(k) + 2;
         WriteTypeHeading(book, c, types[k].name);
-        const QString typeCond = QStringLiteral(" AND inquiry_type = %1").arg(types[k].id);
-        const QString received = QStringLiteral("FROM inquiries_all WHERE reg_date BETWEEN ") + range + regCond + typeCond;
-        book.setInteger(3, c, SqlCount(zServer, QStringLiteral("SELECT COUNT(*) ") + received));
-        for (int row = 4; row <= 13; ++row)
+        for (int row = 3; row <= 13; ++row)
             book.setInteger(row, c, 0);
-        {
-            TSqlReader bySource(zServer, QStringLiteral("SELECT COUNT(*), source_id ") + received
-                                             + QStringLiteral(" GROUP BY source_id ORDER BY source_id ASC"));
-            while (bySource.next()) {
-                // Rows 4 to 13 stand for sources 1 to 10; another id has no row of its own
-                // and must not write over a neighbouring figure.
-                const qint64 source = bySource.integer(1);
-                if (!bySource.isNull(1) && source >= 1 && source <= 10)
-                    book.setInteger(int(source) + 3, c, bySource.integer(0));
-            }
+    }
+    std::map<qint64, int> columnOf;
+    for (size_t k = 0; k < types.size(); ++k)
+        columnOf.emplace(types[k].id, int(k) + 2);
+    {
+        TSqlReader received(zServer, QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
+                                         + range + regCond + typeCond
+                                         + QStringLiteral(" GROUP BY inquiry_type, source_id"));
+        std::map<int, qint64> total;
+        while (received.next()) {
+            auto col = columnOf.find(received.integer(0));
+            if (received.isNull(0) || col == columnOf.end())
+                continue;
+            total[col->second] += received.integer(2);
+            // Rows 4 to 13 stand for sources 1 to 10; another id has no row of its own
+            // and must not write over a neighbouring figure.
+            const qint64 source = received.integer(1);
+            if (!received.isNull(1) && source >= 1 && source <= 10)
+                book.setInteger(int(source) + 3, col->second, received.integer(2));
         }
-        book.setInteger(32, c, book.integerAt(4, c));
+        for (const auto &[c, n] : total)
+            book.setInteger(3, c, n);
+    }
+    for (size_t k = 0; k < types.size(); ++k)
+        book.setInteger(32, int(k) + 2, book.integerAt(4, int(k) + 2));
 
-        const TExecutionFigures f = WalkExecuted(
-            zServer, kWalkColumns + QStringLiteral(" WHERE result_date BETWEEN ") + range + userCond + typeCond,
-            {5, 20, 31});
+    const auto figures = WalkExecutedBy(zServer, QStringLiteral("inquiry_type"),
+                                        QStringLiteral("result_date BETWEEN ") + range + userCond + typeCond, {5, 20, 31});
+    for (size_t k = 0; k < types.size(); ++k) {
+        const int c = int(k) + 2;
+        const auto found = figures.find(types[k].id);
+        const TExecutionFigures f = found != figures.end() ? found->second : TExecutionFigures();
         const std::pair<int, qint64> cells[] = {
             {14, f.executed()}, {15, f.executed() - f.multi}, {16, f.withDocs}, {17, f.r(1)}, {18, f.r(2)},
             {19, f.r(9)}, {20, f.r(8)}, {21, f.r(3)}, {22, f.r(4)}, {23, f.r(10)}, {24, f.r(5)}, {25, f.r(7)},
@@ -175,12 +205,10 @@ void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start,
         book.setMoney(31, c, f.paidSum);
         for (int id = 1; id <= 8; ++id)
             book.setInteger(39 + id, c, f.sentBy[size_t(id)]);
-        if (c == 2) {
-            const QStringList names = SentByNames();
-            for (int i = 0; i < 8 && i < names.size(); ++i)
-                book.setText(40 + i, 1, names.at(i));
-        }
     }
+    const QStringList names = SentByNames();
+    for (int i = 0; i < 8 && i < names.size(); ++i)
+        book.setText(40 + i, 1, names.at(i));
 }
 
 void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
@@ -210,45 +238,46 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
     constexpr int kSourceRows = 12, kSentByRows = 8;
 
     const std::vector<TTypeColumn> types = ReportTypes(zServer, type);
+    if (types.empty())
+        return;
+    const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
+    std::map<qint64, int> columnOf;
     for (size_t k = 0; k < types.size(); ++k) {
-        const int c = int(k) + 2;
-        WriteTypeHeading(book, c, types[k].name);
-        const QString typeCond = QStringLiteral(" AND inquiry_type = %1").arg(types[k].id);
-        for (const Block &b : blocks) {
-            QMap<qint64, int> sourceRow, sentByRow;
-            {
-                TSqlReader labels(zServer, QStringLiteral("SELECT * FROM v_source ORDER BY id"));
-                for (int i = 1; i <= kSourceRows && labels.next(); ++i) {
-                    book.setInteger(b.S + i, c, 0);
-                    book.setText(b.S + i, 1, labels.text(1));
-                    sourceRow.insert(labels.integer(0), b.S + i);
-                }
-            }
-            {
-                TSqlReader counts(zServer, QStringLiteral("SELECT COUNT(*), source_id FROM inquiries_all WHERE reg_date BETWEEN ")
-                                               + range + typeCond + b.legalCond
-                                               + QStringLiteral(" GROUP BY source_id ORDER BY source_id ASC"));
-                while (counts.next())
-                    if (!counts.isNull(1) && sourceRow.contains(counts.integer(1)))
-                        book.setInteger(sourceRow.value(counts.integer(1)), c, counts.integer(0));
-            }
-            {
-                TSqlReader labels(zServer, QStringLiteral("SELECT * FROM v_sentby ORDER BY id"));
-                for (int i = 1; i <= kSentByRows && labels.next(); ++i) {
-                    book.setInteger(b.D + i, c, 0);
-                    book.setText(b.D + i, 1, labels.text(1));
-                    sentByRow.insert(labels.integer(0), b.D + i);
-                }
-            }
-            {
-                TSqlReader counts(zServer, QStringLiteral("SELECT COUNT(*), sentby_id FROM inquiries_all WHERE result_date BETWEEN ")
-                                               + range + typeCond + b.legalCond
-                                               + QStringLiteral(" AND result_id = 1 GROUP BY sentby_id ORDER BY sentby_id ASC"));
-                while (counts.next())
-                    if (!counts.isNull(1) && sentByRow.contains(counts.integer(1)))
-                        book.setInteger(sentByRow.value(counts.integer(1)), c, counts.integer(0));
-            }
+        WriteTypeHeading(book, int(k) + 2, types[k].name);
+        columnOf.emplace(types[k].id, int(k) + 2);
+    }
+    // Labels (and zeros) by position, then each block's counts for all type columns in one
+    // grouped statement.
+    auto labelRows = [&](const QString &sql, int base, int room) {
+        std::map<qint64, int> rowOf;
+        TSqlReader labels(zServer, sql);
+        for (int i = 1; i <= room && labels.next(); ++i) {
+            for (const auto &[id, c] : columnOf)
+                book.setInteger(base + i, c, 0);
+            book.setText(base + i, 1, labels.text(1));
+            rowOf.emplace(labels.integer(0), base + i);
         }
+        return rowOf;
+    };
+    auto counts = [&](const QString &sql, const std::map<qint64, int> &rowOf) {
+        TSqlReader q(zServer, sql);
+        while (q.next()) {
+            const auto col = columnOf.find(q.integer(0));
+            const auto row = rowOf.find(q.integer(1));
+            if (!q.isNull(0) && !q.isNull(1) && col != columnOf.end() && row != rowOf.end())
+                book.setInteger(row->second, col->second, q.integer(2));
+        }
+    };
+    for (const Block &b : blocks) {
+        const auto sourceRow = labelRows(QStringLiteral("SELECT * FROM v_source ORDER BY id"), b.S, kSourceRows);
+        counts(QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
+                   + range + typeCond + b.legalCond + QStringLiteral(" GROUP BY inquiry_type, source_id"),
+               sourceRow);
+        const auto sentByRow = labelRows(QStringLiteral("SELECT * FROM v_sentby ORDER BY id"), b.D, kSentByRows);
+        counts(QStringLiteral("SELECT inquiry_type, sentby_id, COUNT(*) FROM inquiries_all WHERE result_date BETWEEN ")
+                   + range + typeCond + b.legalCond
+                   + QStringLiteral(" AND result_id = 1 GROUP BY inquiry_type, sentby_id"),
+               sentByRow);
     }
 }
 
@@ -260,6 +289,16 @@ void TDB::ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, co
     book.setSheetName(kExecutionSheet);
     book.setColumnWidth(1, 18);
     book.setText(1, 1, QStringLiteral("Отчёт с ") + TitleDate(start) + QStringLiteral(" по ") + TitleDate(end));
+    if (userIds.isEmpty())
+        return;
+    // One walk for all the chosen executors.
+    QStringList idList;
+    for (int id : userIds)
+        idList << QString::number(id);
+    const auto figures = WalkExecutedBy(zServer, QStringLiteral("user_id"),
+                                        QStringLiteral("result_date BETWEEN ") + range + QStringLiteral(" AND user_id IN (")
+                                            + idList.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                        {5, 20, 31});
     for (qsizetype i = 0; i < userIds.size(); ++i) {
         const int c = int(i) + 2;
         book.setText(2, c, ReportUserName(zServer, userIds.at(i)));
@@ -273,11 +312,8 @@ void TDB::ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, co
             for (qsizetype k = 0; k < labels.size(); ++k)
                 book.setText(4 + int(k), 1, labels.at(k));
         }
-        const TExecutionFigures f = WalkExecuted(
-            zServer,
-            kWalkColumns + QStringLiteral(" WHERE result_date BETWEEN ") + range
-                + QStringLiteral(" AND user_id = %1").arg(userIds.at(i)),
-            {5, 20, 31});
+        const auto found = figures.find(userIds.at(i));
+        const TExecutionFigures f = found != figures.end() ? found->second : TExecutionFigures();
         const qint64 values[] = {f.executed(), f.r(1), f.r(2), f.r(8), f.r(3), f.r(4),
                                  f.r(5),       f.r(7), f.paid, f.docsAll, f.usedSum, f.r(6)};
         for (int k = 0; k < 12; ++k)
