@@ -95,6 +95,37 @@ QVariant TSqlReader::value(int column) const
     }
 }
 
+bool TSqlReader::day(int column, qint64 *dayNumber) const
+{
+    // Read from the engine's bytes: a walk over many years takes this for every row.
+    const auto *t = sqlite3_column_text(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    if (!t || size < 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    int parts[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, length[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = from[p]; i < from[p] + length[p]; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            parts[p] = parts[p] * 10 + (t[i] - '0');
+        }
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
+        return false;
+    *dayNumber = date.toJulianDay();
+    return true;
+}
+
+bool DaysBetween(const TSqlReader &q, int fromColumn, int toColumn, qint64 *days)
+{
+    qint64 a = 0, b = 0;
+    if (!q.day(fromColumn, &a) || !q.day(toColumn, &b))
+        return false;
+    *days = b - a;
+    return *days >= 0;
+}
+
 qint64 SqlCount(const TConnection &connection, const QString &sql)
 {
     TSqlReader reader(connection, sql);

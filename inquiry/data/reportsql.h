@@ -29,6 +29,9 @@ public:
     QString text(int column) const;   // null reads as ""
     TMoney money(int column) const;
     QVariant value(int column) const; // as stored: null, integer, real, text
+    // The whole date of a stored date (its first ten characters, "yyyy-mm-dd") as a day number;
+    // false when the value is no such date.
+    bool day(int column, qint64 *dayNumber) const;
 
 private:
     sqlite3 *m_db = nullptr;
@@ -49,6 +52,10 @@ QString TitleDate(const QDate &date);
 
 // The whole date of a stored date value ("2024-03-05" or "2024-03-05 10:20:00").
 QDate StoredDate(const QString &text);
+
+// Whole days between two dates read by TSqlReader::day of one row; false when either is no
+// date or the second is earlier than the first.
+bool DaysBetween(const TSqlReader &q, int fromColumn, int toColumn, qint64 *days);
 
 // Whole days from one stored date to another; false when either is no date or the second is
 // earlier than the first.

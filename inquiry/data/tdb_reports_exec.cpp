@@ -59,7 +59,7 @@ void AddExecuted(TExecutionFigures &f, const TSqlReader &q, const std::array<int
     }
     if ((result >= 1 && result <= 5) || (result >= 7 && result <= 9)) {
         qint64 days = 0;
-        if (DaysBetween(q.text(wRegDate), q.text(wResultDate), &days)) {
+        if (DaysBetween(q, wRegDate, wResultDate, &days)) {
             const size_t bucket = days < limits[0] ? 0 : days < limits[1] ? 1 : days < limits[2] ? 2 : 3;
             ++f.days[bucket];
         }

@@ -99,7 +99,7 @@ void TDB::ReportYearly(TWorkbook &book, int type, int user, const QDate &start, 
             }
             if ((result >= 1 && result <= 5) || (result >= 7 && result <= 9)) {
                 qint64 d = 0;
-                if (DaysBetween(q.text(8), q.text(9), &d))
+                if (DaysBetween(q, 8, 9, &d))
                     ++f.days[d <= 4 ? 0 : d <= 19 ? 1 : d <= 31 ? 2 : 3];
                 const qint64 s = q.integer(7);
                 if (s >= 1 && s <= 8)
