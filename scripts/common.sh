@@ -9,6 +9,11 @@ PACKAGES=(
   libsodium-dev libsqlite3-dev
   xvfb xauth
   qt6-tools-dev qt6-tools-dev-tools   # Qt Help and the help file compiler
+  libzip-dev      # workbooks (.xlsx) are zip archives
+  libpugixml-dev  # the XML inside the workbooks
+  python3-openpyxl  # makes the report templates and checks the written workbooks in tests
+  libreoffice-calc  # opens the reports; turns them into PDF in tests
+  poppler-utils     # PDF pages to pictures for the documentation
 )
 
 # Only for running the program (scripts/run); the tests never need them.

@@ -14,6 +14,7 @@
 #include "session.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -22,6 +23,32 @@
 #include <memory>
 
 class TIniFile;
+class TWorkbook;
+
+// One text report as the report dialog asks for it.
+struct TReportRequest {
+    enum Kind { General, Topics, ByUsers, Terms, DocumentUse, Yearly, Form1MU };
+    int kind = General;  // the dialog's position 0..6
+    int type = 0;        // inquiry type id, 0 = all
+    int user = 0;        // executor id, 0 = all
+    QDate start, end;
+    QString topicList;   // "0, 2, 5" or empty
+    QString statusList;
+    bool statePart = false;
+    QList<int> userIds;  // the executors of the report by users
+};
+
+// What became of a shown report.
+struct TReportResult {
+    QString path;  // the saved workbook; empty when none was saved
+    bool opened = false;
+    QString error; // empty when everything went well
+};
+
+// A report template that is missing or cannot be read: nothing is written or opened.
+struct TReportTemplateError {
+    QString message;
+};
 
 // A registration kept while the duplicates of its subject are shown.
 struct TRegInq {
@@ -213,6 +240,30 @@ public:
     SetupResult SetUpDatabase(const DatabaseSetup &setup);
     // The schema script run on a new database.
     QString SchemaScriptPath() const;
+    // ---- text reports (tdb_reports*.cpp) -------------------------------------------------------
+    // Writers of the report dialog's positions. Each fills `book` (the general, 1-МУ and yearly
+    // reports from their templates in AppDir). A missing or broken template raises
+    // TReportTemplateError before anything is written; a database error raises TDbError with
+    // what was written so far left in the book. The database is only read.
+    // type 0 = all types, user 0 = all users; the lists are comma-separated ids, empty = no
+    // condition; only whole numbers of them ever reach a statement.
+    void ReportGeneral(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                       const QString &topicList, const QString &statusList, bool statePart);
+    void ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                       const QString &topicList, bool statePart);
+    void ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, const QDate &start, const QDate &end);
+    void ReportTerms(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                     const QString &topicList, const QString &statusList);
+    void ReportDocumentUse(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                           const QString &topicList, const QString &statusList);
+    void ReportTopics(TWorkbook &book, int type, int user, const QDate &start, const QDate &end);
+    void ReportYearly(TWorkbook &book, int type, int user, const QDate &start, const QDate &end);
+    // The writer of a dialog position (TReportRequest::kind) with the request's arguments.
+    void WriteReport(TWorkbook &book, const TReportRequest &request);
+    // Writes the report, saves it in TempDir under the report's fixed name and the time and
+    // opens it in the spreadsheet program. A report that failed halfway is still saved and
+    // opened with what it holds. The result says what happened, in Russian, for the user.
+    TReportResult ShowReport(const TReportRequest &request);
 
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.

@@ -481,6 +481,7 @@ void TMainForm::setDataModule(TDB *db)
     for (QAction *a : queryActions)
         wire(a);
     wireAdmin();
+    wireReports();
     applyAccess();
 
     cbParam->setCurrentIndex(0);

@@ -7,6 +7,7 @@
 // mainform_admin.cpp    «Настройка»: «Пользователи», «Справочники», «Параметры»
 // mainform_templates.cpp  «Шаблоны»: the template editor
 // mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
+// mainform_reports.cpp  the text reports («Текстовые ...»)
 
 #include <QDate>
 #include <QHash>
@@ -105,6 +106,8 @@ public:
     void miVipNetClick();
     // The answer items follow the current row's result.
     void updateAnswerItems();
+    // «Текстовые ...»: the report dialog, shown modally and destroyed afterwards.
+    void actReportTextExecute();
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -206,6 +209,7 @@ private:
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});
     // Marks an action as wired to its command: only wired actions are ever enabled.
     void wire(QAction *action);
+    void wireReports();
 
     void copyInquiry(bool asDouble);
     void followAnswerItems();

@@ -24,6 +24,13 @@
 
 QString DefaultSchemaPath() { return QString::fromUtf8(VELTIKA_SOURCE_DIR "/schema/sqlite.sql"); }
 
+QString DefaultTemplatesDir() { return QString::fromUtf8(VELTIKA_SOURCE_DIR "/templates"); }
+
+QStringList ReportTemplateNames()
+{
+    return {QStringLiteral("report.xlsx"), QStringLiteral("report_s.xlsx"), QStringLiteral("report_y.xlsx")};
+}
+
 namespace {
 
 // A short answer letter in RTF (Cyrillic written as \uN escapes).
@@ -212,7 +219,11 @@ bool TDemoGenerator::checkOptions()
         m_options.today = QDate::currentDate();
     if (m_options.year == 0)
         m_options.year = m_options.today.year();
-    if (m_options.year < 1902 || m_options.year > m_options.today.year()) {
+    if (m_options.years < 1 || m_options.years > kMaxYears) {
+        m_error = U("Число лет должно быть от 1 до %1").arg(kMaxYears);
+        return false;
+    }
+    if (m_options.year - m_options.years + 1 < 1902 || m_options.year > m_options.today.year()) {
         m_error = U("Год %1 не подходит: нужен год не позже текущего (%2)")
                       .arg(m_options.year)
                       .arg(m_options.today.year());
@@ -254,7 +265,7 @@ bool TDemoGenerator::run()
         QFile::remove(dbPath + QStringLiteral("-journal"));
         return false;
     }
-    return writeIni() && writeFolderFiles();
+    return writeIni() && writeFolderFiles() && copyTemplates();
 }
 
 bool TDemoGenerator::writeFolderFiles()
@@ -365,7 +376,7 @@ bool TDemoGenerator::buildDatabase()
     TRandom rng(m_options.seed);
     std::map<QString, int> organisationUse;
     const QDate today = m_options.today;
-    for (int year = m_options.year - 2; year <= m_options.year; ++year) {
+    for (int year = m_options.year - m_options.years + 1; year <= m_options.year; ++year) {
         TYearContext ctx;
         ctx.year = year;
         ctx.first = QDate(year, 1, 1);
@@ -415,6 +426,24 @@ bool TDemoGenerator::buildDatabase()
                     QStringLiteral("PRAGMA synchronous = %1").arg(synchronous.isEmpty() ? QStringLiteral("FULL")
                                                                                         : synchronous)},
                    &m_error);
+}
+
+// The report templates beside the program, as a fresh copy of the source tree's.
+bool TDemoGenerator::copyTemplates()
+{
+    const QDir source(DefaultTemplatesDir());
+    const QDir target(m_options.dir);
+    for (const QString &name : ReportTemplateNames()) {
+        const QString to = target.filePath(name);
+        QFile::remove(to);
+        if (!QFile::copy(source.filePath(name), to)) {
+            m_error = U("Не удалось скопировать шаблон %1 в %2").arg(source.filePath(name), to);
+            return false;
+        }
+        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                 | QFileDevice::ReadOther);
+    }
+    return true;
 }
 
 bool TDemoGenerator::writeIni()

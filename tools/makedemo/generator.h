@@ -6,12 +6,14 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 struct TDemoOptions {
     QString dir;        // the program folder; created when missing
     QString schemaPath; // the schema script to copy and run; empty: DefaultSchemaPath()
     quint64 seed = 1;
     int size = 3000;    // inquiries of each year
+    int years = 3;      // how many years up to `year` get tables and inquiries
     int year = 0;       // the journal's current year; 0: the year of today
     QDate today;        // invalid: the local date
     bool force = false; // replace an existing database
@@ -20,10 +22,14 @@ struct TDemoOptions {
 
 // The schema of the source tree this program was built from.
 QString DefaultSchemaPath();
+// The report templates (report.xlsx, report_s.xlsx, report_y.xlsx) of that source tree.
+QString DefaultTemplatesDir();
+QStringList ReportTemplateNames();
 
 class TDemoGenerator {
 public:
     static constexpr int kMaxSize = 100000;
+    static constexpr int kMaxYears = 50;
 
     explicit TDemoGenerator(TDemoOptions options);
 
@@ -46,6 +52,7 @@ private:
     bool writeIni();
     // The address picker's list files and defaults, answer letters and attached files.
     bool writeFolderFiles();
+    bool copyTemplates();
 
     TDemoOptions m_options;
     QString m_error;

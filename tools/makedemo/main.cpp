@@ -1,6 +1,6 @@
 // makedemo: makes a program folder with a demo journal database.
 //
-//   makedemo --dir <folder> [--seed N] [--size N] [--year Y] [--today yyyy-MM-dd]
+//   makedemo --dir <folder> [--seed N] [--size N] [--years N] [--year Y] [--today yyyy-MM-dd]
 //            [--schema <file>] [--auto-login] [--force]
 
 #include "generator.h"
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Создаёт папку программы с демонстрационной базой журнала: inquiry.sdb с запросами "
-        "за три года, schema/sqlite.sql и Inquiry.ini."));
+        "за несколько лет (по умолчанию три), schema/sqlite.sql, Inquiry.ini и шаблоны отчётов."));
     parser.addHelpOption();
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Папка программы (обязательно)."),
                                        QStringLiteral("folder"));
@@ -37,6 +37,10 @@ int main(int argc, char *argv[])
         QStringLiteral("size"),
         QStringLiteral("Запросов в году, от 1 до %1 (по умолчанию 3000).").arg(TDemoGenerator::kMaxSize),
         QStringLiteral("N"), QStringLiteral("3000"));
+    const QCommandLineOption yearsOption(
+        QStringLiteral("years"),
+        QStringLiteral("Сколько лет по текущий год заполнить, от 1 до %1 (по умолчанию 3).").arg(TDemoGenerator::kMaxYears),
+        QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption yearOption(QStringLiteral("year"),
                                         QStringLiteral("Текущий год журнала (по умолчанию год сегодняшней даты)."),
                                         QStringLiteral("Y"));
@@ -50,7 +54,7 @@ int main(int argc, char *argv[])
         QStringLiteral("auto-login"),
         QStringLiteral("Входить администратором без пароля при запуске журнала (settings.auto_login = 1)."));
     const QCommandLineOption forceOption(QStringLiteral("force"), QStringLiteral("Заменить существующую базу данных."));
-    parser.addOptions({dirOption, seedOption, sizeOption, yearOption, todayOption, schemaOption, autoLoginOption,
+    parser.addOptions({dirOption, seedOption, sizeOption, yearsOption, yearOption, todayOption, schemaOption, autoLoginOption,
                        forceOption});
     parser.process(app);
 
@@ -67,6 +71,9 @@ int main(int argc, char *argv[])
     options.size = parser.value(sizeOption).toInt(&ok);
     if (!ok || options.size < 1 || options.size > TDemoGenerator::kMaxSize)
         return Fail(QStringLiteral("--size: нужно число от 1 до %1").arg(TDemoGenerator::kMaxSize));
+    options.years = parser.value(yearsOption).toInt(&ok);
+    if (!ok || options.years < 1 || options.years > TDemoGenerator::kMaxYears)
+        return Fail(QStringLiteral("--years: нужно число от 1 до %1").arg(TDemoGenerator::kMaxYears));
     if (parser.isSet(yearOption)) {
         options.year = parser.value(yearOption).toInt(&ok);
         if (!ok || options.year <= 0)

@@ -117,6 +117,7 @@ private slots:
     void sameSeedSameRows();
     void existingFolder();
     void refusals();
+    void numberOfYears();
 
 private:
     QTemporaryDir m_tmp;
@@ -158,6 +159,14 @@ void TestMakeDemo::folderAndConfiguration()
     QVERIFY(lines.contains(TIniFile(ini).readString(QStringLiteral("COMMON"), QStringLiteral("City"))));
     QVERIFY(ReadListFile(dir.filePath(QStringLiteral("regions.dat")), &lines));
     QVERIFY(!lines.isEmpty());
+    // The report templates lie beside the program, copies of the source tree's.
+    for (const QString &name : ReportTemplateNames()) {
+        QFile shipped(QDir(DefaultTemplatesDir()).filePath(name));
+        QFile placed(dir.filePath(name));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QVERIFY2(placed.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(placed.readAll(), shipped.readAll());
+    }
 
     // Filled with the journal in memory; left in the ordinary rollback journal mode.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("inquiry.sdb-journal"))));
@@ -570,6 +579,24 @@ void TestMakeDemo::refusals()
         QVERIFY(!w.errorText().isEmpty());
         QVERIFY(!QFile::exists(db));
     }
+}
+
+void TestMakeDemo::numberOfYears()
+{
+    TDemoOptions o = Options(m_tmp.filePath(QStringLiteral("years")));
+    o.size = 5;
+    o.years = 5;
+    TDemoGenerator g(o);
+    QVERIFY2(g.run(), qPrintable(g.errorText()));
+    QCOMPARE(g.inquiriesPerYear().keys(), (QList<int>{kYear - 4, kYear - 3, kYear - 2, kYear - 1, kYear}));
+    auto c = Open(o.dir);
+    QCOMPARE(Scalar(*c, QStringLiteral("SELECT COUNT(*) FROM inquiries_all")).toInt(), 25);
+
+    o.dir = m_tmp.filePath(QStringLiteral("no-years"));
+    o.years = 0;
+    TDemoGenerator none(o);
+    QVERIFY(!none.run());
+    QVERIFY(!none.errorText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMakeDemo)

@@ -1,0 +1,322 @@
+// Execution reports: the general report, the form 1-МУ and the report by executors.
+
+#include "reportsql.h"
+#include "tdb.h"
+#include "workbook.h"
+
+#include <QMap>
+
+#include <array>
+#include <map>
+#include <vector>
+
+namespace {
+
+const QString kExecutionSheet = QStringLiteral("Отчёт об исполнении запросов");
+// The columns every walk over executed inquiries reads, in this order.
+const QString kWalkColumns = QStringLiteral(
+    "SELECT id, result_id, price, docs_count, used_count, copies_count, lists_count, sentby_id, reg_date, "
+    "result_date, count, state_part FROM inquiries_all");
+enum WalkColumn { wId, wResult, wPrice, wDocs, wUsed, wCopies, wLists, wSentBy, wRegDate, wResultDate, wCount };
+
+// Figures of one walk over the inquiries executed in a period.
+struct TExecutionFigures {
+    qint64 n = 0;
+    std::array<qint64, 11> results{}; // by result id 0..10; other ids are not counted
+    // docsSum adds positive docs_count only (with withDocs); docsAll adds every row's.
+    qint64 multi = 0, withDocs = 0, docsSum = 0, docsAll = 0, usedSum = 0, copiesSum = 0, listsSum = 0, paid = 0;
+    TMoney paidSum;
+    std::array<qint64, 4> days{};     // buckets by the limits given to the walk
+    std::array<qint64, 9> sentBy{};   // by sent-by id 1..8
+
+    qint64 r(int id) const { return results[size_t(id)]; }
+    qint64 executed() const { return n - r(7) - r(6); }
+};
+
+// Adds the current row of a walk over kWalkColumns. `limits` are the first days of the 2nd,
+// 3rd and 4th buckets of days.
+void AddExecuted(TExecutionFigures &f, const TSqlReader &q, const std::array<int, 3> &limits)
+{
+    ++f.n;
+    const qint64 result = q.integer(wResult);
+    if (result >= 1 && result <= 10)
+        ++f.results[size_t(result)];
+    if (q.integer(wCount) > 1)
+        ++f.multi;
+    const qint64 docs = q.integer(wDocs);
+    f.docsAll += docs;
+    if (docs > 0) {
+        ++f.withDocs;
+        f.docsSum += docs;
+    }
+    f.usedSum += q.integer(wUsed);
+    f.copiesSum += q.integer(wCopies);
+    f.listsSum += q.integer(wLists);
+    const TMoney price = q.money(wPrice);
+    if (TMoney() < price) {
+        ++f.paid;
+        f.paidSum += price;
+    }
+    if ((result >= 1 && result <= 5) || (result >= 7 && result <= 9)) {
+        qint64 days = 0;
+        if (DaysBetween(q, wRegDate, wResultDate, &days)) {
+            const size_t bucket = days < limits[0] ? 0 : days < limits[1] ? 1 : days < limits[2] ? 2 : 3;
+            ++f.days[bucket];
+        }
+        const qint64 sentBy = q.integer(wSentBy);
+        if (sentBy >= 1 && sentBy <= 8)
+            ++f.sentBy[size_t(sentBy)];
+    }
+}
+
+// One pass over the executed inquiries of `where`, the figures kept apart by the value of
+// `keyColumn` (a column appended to kWalkColumns): one read of the period instead of one per
+// report column.
+std::map<qint64, TExecutionFigures> WalkExecutedBy(const TConnection &connection, const QString &keyColumn,
+                                                   const QString &where, const std::array<int, 3> &limits)
+{
+    std::map<qint64, TExecutionFigures> figures;
+    TSqlReader q(connection, kWalkColumns.left(kWalkColumns.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(", ")
+                                 + keyColumn + QStringLiteral(" FROM inquiries_all WHERE ") + where);
+    const int key = wCount + 2; // after state_part
+    while (q.next())
+        AddExecuted(figures[q.integer(key)], q, limits);
+    return figures;
+}
+
+struct TTypeColumn {
+    int id = 0;
+    QString name;
+};
+
+// The types the report has columns for: all, or the one asked for (none when it does not exist).
+std::vector<TTypeColumn> ReportTypes(const TConnection &connection, int type)
+{
+    QString sql = QStringLiteral("SELECT id, name FROM v_inqtype");
+    if (type != 0)
+        sql += QStringLiteral(" WHERE id = %1").arg(type);
+    std::vector<TTypeColumn> types;
+    TSqlReader q(connection, sql);
+    while (q.next())
+        types.push_back({int(q.integer(0)), q.text(1)});
+    return types;
+}
+
+// Title and sheet name of the general report and the form 1-МУ.
+void WriteExecutionHead(TWorkbook &book, const TConnection &connection, int user, const QDate &start,
+                        const QDate &end)
+{
+    QString endText = TitleDate(end);
+    if (user != 0) {
+        const QString name = ReportUserName(connection, user);
+        endText += QStringLiteral(". Исполнитель: ") + name;
+        // A sheet name holds at most 31 characters and none of : \ / ? * [ ]; the full name
+        // stays in the title.
+        book.setSheetName(name.trimmed().isEmpty() ? kExecutionSheet : name);
+    } else {
+        book.setSheetName(kExecutionSheet);
+    }
+    book.setText(1, 1, QStringLiteral("Отчёт за период с ") + TitleDate(start) + QStringLiteral(" по ") + endText);
+}
+
+void WriteTypeHeading(TWorkbook &book, int col, const QString &name)
+{
+    book.setText(2, col, name);
+    book.setBold(2, col);
+    book.setColumnWidth(col, 20);
+}
+
+QString Range(const QDate &start, const QDate &end)
+{
+    return SqlDate(start) + QStringLiteral(" AND ") + SqlDate(end);
+}
+
+} // namespace
+
+void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                        const QString &topicList, const QString &statusList, bool statePart)
+{
+    OpenReportTemplate(book, QStringLiteral("report.xlsx"));
+    WriteExecutionHead(book, zServer, user, start, end);
+    QString range = Range(start, end);
+    const QString topics = IdListSql(topicList), statuses = IdListSql(statusList);
+    if (!topics.isEmpty())
+        range += QStringLiteral(" AND topic_id IN (") + topics + QLatin1Char(')');
+    if (statePart)
+        range += QStringLiteral(" AND state_part > 0");
+    if (!statuses.isEmpty())
+        range += QStringLiteral(" AND status_id IN (") + statuses + QLatin1Char(')');
+    QString regCond, userCond;
+    if (user != 0) {
+        regCond = QStringLiteral(" AND registar_id = %1").arg(user);
+        userCond = QStringLiteral(" AND user_id = %1").arg(user);
+    }
+
+    // The type columns, then one grouped count of the received and one walk over the
+    // executed inquiries for all of them together.
+    const std::vector<TTypeColumn> types = ReportTypes(zServer, type);
+    if (types.empty())
+        return;
+    const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
+    for (size_t k = 0; k < types.size(); ++k) {
+        const int c = int(k) + 2;
+        WriteTypeHeading(book, c, types[k].name);
+        for (int row = 3; row <= 13; ++row)
+            book.setInteger(row, c, 0);
+    }
+    std::map<qint64, int> columnOf;
+    for (size_t k = 0; k < types.size(); ++k)
+        columnOf.emplace(types[k].id, int(k) + 2);
+    {
+        TSqlReader received(zServer, QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
+                                         + range + regCond + typeCond
+                                         + QStringLiteral(" GROUP BY inquiry_type, source_id"));
+        std::map<int, qint64> total;
+        while (received.next()) {
+            auto col = columnOf.find(received.integer(0));
+            if (received.isNull(0) || col == columnOf.end())
+                continue;
+            total[col->second] += received.integer(2);
+            // Rows 4 to 13 stand for sources 1 to 10; another id has no row of its own
+            // and must not write over a neighbouring figure.
+            const qint64 source = received.integer(1);
+            if (!received.isNull(1) && source >= 1 && source <= 10)
+                book.setInteger(int(source) + 3, col->second, received.integer(2));
+        }
+        for (const auto &[c, n] : total)
+            book.setInteger(3, c, n);
+    }
+    for (size_t k = 0; k < types.size(); ++k)
+        book.setInteger(32, int(k) + 2, book.integerAt(4, int(k) + 2));
+
+    const auto figures = WalkExecutedBy(zServer, QStringLiteral("inquiry_type"),
+                                        QStringLiteral("result_date BETWEEN ") + range + userCond + typeCond, {5, 20, 31});
+    for (size_t k = 0; k < types.size(); ++k) {
+        const int c = int(k) + 2;
+        const auto found = figures.find(types[k].id);
+        const TExecutionFigures f = found != figures.end() ? found->second : TExecutionFigures();
+        const std::pair<int, qint64> cells[] = {
+            {14, f.executed()}, {15, f.executed() - f.multi}, {16, f.withDocs}, {17, f.r(1)}, {18, f.r(2)},
+            {19, f.r(9)}, {20, f.r(8)}, {21, f.r(3)}, {22, f.r(4)}, {23, f.r(10)}, {24, f.r(5)}, {25, f.r(7)},
+            {26, f.docsSum}, {27, f.usedSum}, {28, f.copiesSum}, {29, f.listsSum}, {30, f.paid}, {33, f.r(6)},
+            {35, f.days[0]}, {36, f.days[1]}, {37, f.days[2]}, {38, f.days[3]}};
+        for (const auto &[row, value] : cells)
+            book.setInteger(row, c, value);
+        book.setMoney(31, c, f.paidSum);
+        for (int id = 1; id <= 8; ++id)
+            book.setInteger(39 + id, c, f.sentBy[size_t(id)]);
+    }
+    const QStringList names = SentByNames();
+    for (int i = 0; i < 8 && i < names.size(); ++i)
+        book.setText(40 + i, 1, names.at(i));
+}
+
+void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start, const QDate &end,
+                        const QString &topicList, bool statePart)
+{
+    OpenReportTemplate(book, QStringLiteral("report_s.xlsx"));
+    WriteExecutionHead(book, zServer, user, start, end);
+    QString range = Range(start, end);
+    if (user != 0)
+        range += QStringLiteral(" AND user_id = %1").arg(user);
+    const QString topics = IdListSql(topicList);
+    if (!topics.isEmpty())
+        range += QStringLiteral(" AND topic_id IN (") + topics + QLatin1Char(')');
+    if (statePart)
+        range += QStringLiteral(" AND state_part > 0");
+
+    // Labels in id order; each count goes to the row of the label with its id, so a gap in
+    // the ids never puts a count beside another label, and an id without a label writes
+    // nothing. A block has room for 12 sources and 8 ways of delivery before the next heading.
+    struct Block {
+        QString legalCond;
+        int S, D;
+    };
+    const Block blocks[] = {
+        {QStringLiteral(" AND status_id IN (SELECT id FROM v_status WHERE legal = 0)"), 3, 16},
+        {QStringLiteral(" AND status_id IN (SELECT id FROM v_status WHERE legal = 1)"), 25, 38}};
+    constexpr int kSourceRows = 12, kSentByRows = 8;
+
+    const std::vector<TTypeColumn> types = ReportTypes(zServer, type);
+    if (types.empty())
+        return;
+    const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
+    std::map<qint64, int> columnOf;
+    for (size_t k = 0; k < types.size(); ++k) {
+        WriteTypeHeading(book, int(k) + 2, types[k].name);
+        columnOf.emplace(types[k].id, int(k) + 2);
+    }
+    // Labels (and zeros) by position, then each block's counts for all type columns in one
+    // grouped statement.
+    auto labelRows = [&](const QString &sql, int base, int room) {
+        std::map<qint64, int> rowOf;
+        TSqlReader labels(zServer, sql);
+        for (int i = 1; i <= room && labels.next(); ++i) {
+            for (const auto &[id, c] : columnOf)
+                book.setInteger(base + i, c, 0);
+            book.setText(base + i, 1, labels.text(1));
+            rowOf.emplace(labels.integer(0), base + i);
+        }
+        return rowOf;
+    };
+    auto counts = [&](const QString &sql, const std::map<qint64, int> &rowOf) {
+        TSqlReader q(zServer, sql);
+        while (q.next()) {
+            const auto col = columnOf.find(q.integer(0));
+            const auto row = rowOf.find(q.integer(1));
+            if (!q.isNull(0) && !q.isNull(1) && col != columnOf.end() && row != rowOf.end())
+                book.setInteger(row->second, col->second, q.integer(2));
+        }
+    };
+    for (const Block &b : blocks) {
+        const auto sourceRow = labelRows(QStringLiteral("SELECT * FROM v_source ORDER BY id"), b.S, kSourceRows);
+        counts(QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
+                   + range + typeCond + b.legalCond + QStringLiteral(" GROUP BY inquiry_type, source_id"),
+               sourceRow);
+        const auto sentByRow = labelRows(QStringLiteral("SELECT * FROM v_sentby ORDER BY id"), b.D, kSentByRows);
+        counts(QStringLiteral("SELECT inquiry_type, sentby_id, COUNT(*) FROM inquiries_all WHERE result_date BETWEEN ")
+                   + range + typeCond + b.legalCond
+                   + QStringLiteral(" AND result_id = 1 GROUP BY inquiry_type, sentby_id"),
+               sentByRow);
+    }
+}
+
+void TDB::ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, const QDate &start, const QDate &end)
+{
+    QString range = Range(start, end);
+    if (type != 0)
+        range += QStringLiteral(" AND inquiry_type = %1").arg(type);
+    book.setSheetName(kExecutionSheet);
+    book.setColumnWidth(1, 18);
+    book.setText(1, 1, QStringLiteral("Отчёт с ") + TitleDate(start) + QStringLiteral(" по ") + TitleDate(end));
+    if (userIds.isEmpty())
+        return;
+    // One walk for all the chosen executors.
+    QStringList idList;
+    for (int id : userIds)
+        idList << QString::number(id);
+    const auto figures = WalkExecutedBy(zServer, QStringLiteral("user_id"),
+                                        QStringLiteral("result_date BETWEEN ") + range + QStringLiteral(" AND user_id IN (")
+                                            + idList.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                        {5, 20, 31});
+    for (qsizetype i = 0; i < userIds.size(); ++i) {
+        const int c = int(i) + 2;
+        book.setText(2, c, ReportUserName(zServer, userIds.at(i)));
+        book.autoFitColumn(c);
+        if (i == 0) {
+            const QStringList labels = {
+                QStringLiteral("Исполнено"), QStringLiteral("Положительных"), QStringLiteral("Отрицательных"),
+                QStringLiteral("Пересылка"), QStringLiteral("Промежуточный"), QStringLiteral("Нет документов"),
+                QStringLiteral("Уточнение"), QStringLiteral("Отказ"), QStringLiteral("Из них платных"),
+                QStringLiteral("Просмотрено дел"), QStringLiteral("Использовано дел"), QStringLiteral("Консультаций")};
+            for (qsizetype k = 0; k < labels.size(); ++k)
+                book.setText(4 + int(k), 1, labels.at(k));
+        }
+        const auto found = figures.find(userIds.at(i));
+        const TExecutionFigures f = found != figures.end() ? found->second : TExecutionFigures();
+        const qint64 values[] = {f.executed(), f.r(1), f.r(2), f.r(8), f.r(3), f.r(4),
+                                 f.r(5),       f.r(7), f.paid, f.docsAll, f.usedSum, f.r(6)};
+        for (int k = 0; k < 12; ++k)
+            book.setInteger(4 + k, c, values[k]);
+    }
+}

@@ -1,0 +1,55 @@
+// Pictures of the report dialog for the documentation:
+//   reportshots --dir <program folder> --out <folder>
+// Opens the program folder's database as the journal does and saves the dialog at the
+// positions «Общий об исполнении» and «По исполнителям» as PNG files.
+
+#include "application.h"
+#include "reportform.h"
+#include "tdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QListWidget>
+#include <cstdio>
+
+namespace {
+void save(QWidget &w, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!w.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
+    parser.process(app);
+    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
+    QDir().mkpath(out);
+    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    SetSessionDate(QDate::currentDate());
+    TDB db;
+    Session().CurrentUser = {1, AdminUserName(), 4};
+    QStringList captions{QStringLiteral("Все")}, ids{QStringLiteral("0")}, prefixes;
+    QStringList names, typeIds;
+    db.InquiryTypeList(names, typeIds, prefixes);
+    TReportForm form(db, captions + names, ids + typeIds);
+    form.show();
+    form.chbStatePart->setChecked(true);
+    save(form, out, QStringLiteral("report-dialog"));
+    form.cbReportKind->setCurrentIndex(2);
+    form.cbReportKindChange(2);
+    for (int i = 0; i < form.chlUsers->count(); i += 2)
+        form.chlUsers->item(i)->setCheckState(Qt::Checked);
+    save(form, out, QStringLiteral("report-dialog-users"));
+    return 0;
+}
