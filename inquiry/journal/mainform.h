@@ -3,6 +3,7 @@
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
+// mainform_grid.cpp     the grid's column widths, sort marker and keyboard moves
 
 #include <QDate>
 #include <QHash>
@@ -19,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -159,8 +161,15 @@ private:
     void applyAccess();
     void applyStartupView(int onStartup);
     void setDetailsShown(bool on);
-    // Fits the shown columns to the grid's width within their bounds.
+    // Fits the shown columns to the grid's width within their bounds, keeping the widths
+    // the user set by dragging.
     void fitColumns();
+    // A column's width changed: by the user (kept from now on) or by fitColumns.
+    void gridSectionResized(int column, int oldWidth, int newWidth);
+    // The header's sort marker shows the column the journal is sorted by, or none.
+    void syncSortMarker();
+    // Ctrl+Home, Ctrl+End and the other Ctrl moves select the row they land on.
+    bool gridKeyPress(QKeyEvent *event);
     void resetSelectPanel();
     void setColumn3Title(int baseType);
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});
@@ -174,4 +183,6 @@ private:
     QSet<QAction *> m_wired;
     bool m_closed = false;
     bool m_switchingOption = false;
+    bool m_fitting = false;
+    QHash<int, int> m_userWidths; // column -> width the user dragged it to
 };
