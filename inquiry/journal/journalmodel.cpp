@@ -94,7 +94,7 @@ QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available
 {
     const size_t n = size_t(columns.size());
     std::vector<int> w(n), lower(n), squeeze(n);
-    std::vector<char> textFree(n), otherFree(n), user(n);
+    std::vector<char> textFree(n), otherFree(n), lateFree(n), user(n);
     int total = 0;
     for (size_t i = 0; i < n; ++i) {
         const TFitColumn &c = columns.at(int(i));
@@ -103,14 +103,18 @@ QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available
         squeeze[i] = c.text ? qMin(c.min, qMax(c.squeeze, 0)) : c.min;
         user[i] = c.userWidth >= 0;
         textFree[i] = !user[i] && c.text;
-        otherFree[i] = !user[i] && !c.text;
+        otherFree[i] = !user[i] && !c.text && !c.late;
+        lateFree[i] = !user[i] && !c.text && c.late;
         w[i] = user[i] ? qBound(squeeze[i], c.userWidth, hi) : qBound(c.min, c.width, hi);
         total += w[i];
     }
     if (total < available) {
         // The text columns (else the others, within their maximum) take the rest.
         int extra = available - total;
-        for (const std::vector<char> *set : {&textFree, &otherFree}) {
+        std::vector<char> nonText(n);
+        for (size_t i = 0; i < n; ++i)
+            nonText[i] = otherFree[i] || lateFree[i];
+        for (const std::vector<char> *set : {&textFree, &nonText}) {
             long long weight = 0;
             for (size_t i = 0; i < n; ++i)
                 if ((*set)[i])
@@ -144,6 +148,7 @@ QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available
         need = Shrink(w, lower, textFree, need);   // text columns to their minimum
         need = Shrink(w, lower, otherFree, need);  // the others to theirs
         need = Shrink(w, squeeze, textFree, need); // text columns further
+        need = Shrink(w, lower, lateFree, need);   // the late ones to their minimum
         Shrink(w, squeeze, user, need);            // and last what the user widened
     }
     return QVector<int>(w.cbegin(), w.cend());

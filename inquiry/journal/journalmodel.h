@@ -53,11 +53,13 @@ struct TFitColumn {
     bool text = false;  // a text column (subject, applicant): gives way first
     int squeeze = 0;    // text columns: the narrowest they go when space is short
     int userWidth = -1; // a width the user set by dragging, kept while it fits
+    bool late = false;  // not text: gives way only after the text columns have squeezed
 };
 
 // Column widths within the available width. The columns keep their design widths within
 // their bounds and the text columns take up or give back the difference. When the room is
-// short the text columns give way first (to their minimum, then to their squeeze width),
-// then the other columns down to their minimum, and a width the user set last; a column
-// the user widened never pushes another off the grid below its minimum.
+// short the text columns give way first (to their minimum), then the other columns down to
+// their minimum, then the text columns to their squeeze width, then the late columns to
+// their minimum, and a width the user set last; a column the user widened never pushes
+// another off the grid below its minimum.
 QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available);

@@ -74,9 +74,10 @@ void TMainForm::fitColumns()
             col.squeeze = kTextSqueeze; // its title may then end in "…"
         } else if (c == colResult) {
             // Names of results: whole when there is room, else they give way after the
-            // subject and the applicant, down to the designed minimum.
+            // subject and the applicant have squeezed, down to the designed minimum.
             col.width = qMax(info.width, contentWidth(c) + kCellPadding);
             col.min = qMax(info.minWidth, titleWidth);
+            col.late = true;
         } else {
             col.min = std::max({info.minWidth, titleWidth, contentWidth(c) + kCellPadding});
         }

@@ -177,6 +177,11 @@ private slots:
         widened.userWidth = 400;
         QTest::newRow("user width kept, the others give way")
             << QVector<TFitColumn>{date, subject, widened} << 700 << QVector<int>{90, 210, 400};
+        const TFitColumn result{122, 100, 125, false, 0, -1, true};
+        QTest::newRow("short: a late column gives way after the text squeezed")
+            << QVector<TFitColumn>{date, result, subject} << 300 << QVector<int>{75, 122, 103};
+        QTest::newRow("shorter: then the late column too")
+            << QVector<TFitColumn>{date, result, subject} << 200 << QVector<int>{75, 100, 60};
         QTest::newRow("user width capped so the others stay on the grid")
             << QVector<TFitColumn>{date, subject, widened} << 400 << QVector<int>{75, 60, 265};
     }
