@@ -264,7 +264,7 @@ public:
 
         openJournal();
         m_db = newTdb();
-        m_journal = m_direct->read("SELECT * FROM " + m_table);
+        m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
         reopenJournal();
         menuFilter();
         locate("reg_id", "123", "reg_id \"123\"");
@@ -344,7 +344,7 @@ private:
                       "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name LIKE 'inquiries%' "
                       "ORDER BY name"})
                     opened.lookups.push_back(d.read(sql));
-                opened.journal = d.read("SELECT * FROM " + m_table);
+                opened.journal = d.read("SELECT * FROM " + m_table + " ORDER BY id");
             },
             {},
             [&] {
@@ -365,7 +365,7 @@ private:
         });
         const TSample direct = Measure(m_runs, [&] {
             m_journal = TTable{};
-            m_journal = m_direct->read("SELECT * FROM " + m_table);
+            m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
         });
         Check(size_t(q.recordCount()) == m_journal.rows.size(), "rows of the reopened journal");
         add("zInquiry close + open", ours, direct);
@@ -376,8 +376,9 @@ private:
     {
         const QString on = QStringLiteral("menu|result_id < 1");
         const QString off = QStringLiteral("menu");
-        const std::string all = "SELECT * FROM " + m_table;
-        const std::string filtered = all + " WHERE result_id < 1";
+        // The journal's rows come in registration order, so the direct side sorts by id too.
+        const std::string all = "SELECT * FROM " + m_table + " ORDER BY id";
+        const std::string filtered = "SELECT * FROM " + m_table + " WHERE result_id < 1 ORDER BY id";
         int ourRows = 0;
         const TSample oursOn = Measure(
             m_runs, [&] { m_db->SetFilter(on); }, {},
@@ -415,6 +416,38 @@ private:
         Check(size_t(m_db->zInquiry.recordCount()) == m_journal.rows.size(), "rows after the menu filter");
         add("ApplyFilters: result_id < 1 (" + RowsText(ourRows) + ")", oursOn, directOn);
         add("ApplyFilters: condition removed", oursOff, directOff);
+        executorFilter();
+    }
+
+    // The «Отбор» executor condition: the engine walks the (user_id, notified, result_id)
+    // index and sorts what it finds by id.
+    void executorFilter()
+    {
+        const QString on = QStringLiteral("param|user_id = %1").arg(kExecutorId);
+        const std::string filtered =
+            "SELECT * FROM " + m_table + " WHERE user_id = " + std::to_string(kExecutorId) + " ORDER BY id";
+        int ourRows = 0;
+        const TSample ours = Measure(
+            m_runs, [&] { m_db->SetFilter(on); }, {},
+            [&] {
+                ourRows = m_db->zInquiry.recordCount();
+                m_db->SetFilter(QStringLiteral("param"));
+            });
+        size_t directRows = 0;
+        const TSample direct = Measure(
+            m_runs,
+            [&] {
+                m_journal = TTable{};
+                m_journal = m_direct->read(filtered);
+            },
+            {},
+            [&] {
+                directRows = m_journal.rows.size();
+                m_journal = TTable{};
+                m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
+            });
+        Check(size_t(ourRows) == directRows, "rows of the executor filter");
+        add("ApplyFilters: user_id = " + std::to_string(kExecutorId) + " (" + RowsText(ourRows) + ")", ours, direct);
     }
 
     // LocateInquiry: the first time it sorts the journal by the column; then it only scans.

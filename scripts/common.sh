@@ -14,6 +14,12 @@ PACKAGES=(
   python3-openpyxl  # makes the report templates and checks the written workbooks in tests
   libreoffice-calc  # opens the reports; turns them into PDF in tests
   poppler-utils     # PDF pages to pictures for the documentation
+  libxkbcommon-dev       # Qt's CMake package looks for it; without it configure warns
+  fonts-wine             # the metric-compatible Tahoma the windows are designed for
+  qt6-translations-l10n  # Qt's own Russian texts (context menus, standard buttons)
+  xdg-utils              # xdg-open: documents and folders handed to the desktop
+  xdotool                # scripts/run: waits for the journal's window on a virtual display
+  imagemagick            # scripts/run: the screenshot of that display
 )
 
 # Only for running the program (scripts/run); the tests never need them.
@@ -36,11 +42,23 @@ ensure_packages() {
   fi
 }
 
-# build [extra cmake arguments...]
-build() {
+configure() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S "$REPO_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELTIKA_WERROR="$werror" "$@"
+        -DVELTIKA_WERROR="$werror" "${launcher[@]}" "$@"
+}
+
+# build [extra cmake arguments...]: everything (programs, tests, benchmarks)
+build() {
+  configure "$@"
   cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+# build_targets target...: only the named targets
+build_targets() {
+  configure
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target "$@"
 }

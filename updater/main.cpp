@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "qtdialogs.h"
+#include "russianui.h"
 #include "updaterform.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi();
     TQtDialogs dialogs;
     SetDialogs(&dialogs);
     TMainForm form(QDir::currentPath());

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "inifile.h"
+#include "lineedits.h"
 #include "tdb.h"
 
 #include <QComboBox>
@@ -30,7 +31,8 @@ TAuthForm::TAuthForm(TDB &db, QWidget *parent) : QDialog(parent), m_db(db)
     cbUser->setMinimumWidth(240);
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
+    SetPasswordEcho(edPassword); // each character shows as "*"
+    AttachCutTextTip(cbUser->lineEdit());
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Пользователь:"), cbUser);
@@ -65,6 +67,7 @@ void TAuthForm::fillUsers()
     const QString last = m_db.ini().readString(kCommon, QStringLiteral("LastUser"), AdminUserName());
     cbUser->setCurrentIndex(cbUser->findText(last));
     cbUser->setEditText(last);
+    ShowTextStart(cbUser->lineEdit()); // a long name shows its beginning
 }
 
 void TAuthForm::showEvent(QShowEvent *event)

@@ -51,7 +51,6 @@ int TStartup::runSequence()
 {
     databaseOpened = loggedIn = mainShown = false;
     QApplication::setApplicationName(ProductName());
-    QApplication::setApplicationDisplayName(ProductName());
 
     // The main window comes first: its creation sets Today and CurrentYear.
     auto mainForm = std::make_unique<TMainForm>();

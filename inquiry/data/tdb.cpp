@@ -50,7 +50,10 @@ void TDB::setUpDatasets()
 {
     zServer.afterConnect = [this](TConnection &c) { zServerAfterConnect(c); };
 
-    zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" ")});
+    // The third line keeps the rows in registration order whatever index the engine walks
+    // for a condition.
+    zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" "),
+                                QStringLiteral("ORDER BY id")});
     zInquiry.setPostInTransaction(true);
     zInquiry.onPostStart = [this](TQuery &q) { zInquiryPostStart(q); };
     zInquiry.beforePost = [this](TQuery &q) { zInquiryBeforePost(q); };

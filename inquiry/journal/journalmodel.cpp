@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include <QDate>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -51,44 +52,104 @@ TJournalRowLook JournalRowLook(const TQuery &journal, int row, int today, int du
     return look;
 }
 
-QVector<int> FitColumnWidths(const QVector<int> &widths, const QVector<int> &mins, const QVector<int> &maxs,
-                             int available)
+namespace {
+// Takes up to `need` pixels from the chosen columns, each at most down to its floor, in
+// proportion to what each can give. Returns what is still needed.
+int Shrink(std::vector<int> &w, const std::vector<int> &floor, const std::vector<char> &chosen, int need)
 {
-    const int n = int(widths.size());
-    std::vector<double> result(widths.cbegin(), widths.cend());
-    std::vector<char> fixed(result.size(), 0);
-    // Each pass scales the free columns to the width left over by the fixed ones; a column
-    // that crosses a bound is pinned there and the pass repeats.
-    for (int pass = 0; pass <= n; ++pass) {
-        double fixedSum = 0, freeSum = 0;
-        for (int i = 0; i < n; ++i)
-            (fixed[size_t(i)] ? fixedSum : freeSum) += fixed[size_t(i)] ? result[size_t(i)] : widths.at(i);
-        if (freeSum <= 0)
-            break;
-        const double factor = qMax(0.0, (available - fixedSum) / freeSum);
-        bool pinned = false;
-        for (int i = 0; i < n; ++i) {
-            if (fixed[size_t(i)])
-                continue;
-            const double w = widths.at(i) * factor;
-            if (w < mins.at(i)) {
-                result[size_t(i)] = mins.at(i);
-                fixed[size_t(i)] = 1;
-                pinned = true;
-            } else if (maxs.at(i) > 0 && w > maxs.at(i)) {
-                result[size_t(i)] = maxs.at(i);
-                fixed[size_t(i)] = 1;
-                pinned = true;
-            } else {
-                result[size_t(i)] = w;
-            }
-        }
-        if (!pinned)
-            break;
+    long long room = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+        if (chosen[i] && w[i] > floor[i])
+            room += w[i] - floor[i];
+    if (need <= 0 || room <= 0)
+        return need;
+    if (room <= need) {
+        for (size_t i = 0; i < w.size(); ++i)
+            if (chosen[i] && w[i] > floor[i])
+                w[i] = floor[i];
+        return int(need - room);
     }
-    QVector<int> out;
-    out.reserve(n);
-    for (double w : result)
-        out.append(int(w));
-    return out;
+    int taken = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+        if (chosen[i] && w[i] > floor[i]) {
+            const int part = int((w[i] - floor[i]) * (long long)need / room);
+            w[i] -= part;
+            taken += part;
+        }
+    // Rounding leaves a few pixels: taken one at a time from the columns that can give them.
+    for (bool gave = true; taken < need && gave;) {
+        gave = false;
+        for (size_t i = 0; i < w.size() && taken < need; ++i)
+            if (chosen[i] && w[i] > floor[i]) {
+                --w[i];
+                ++taken;
+                gave = true;
+            }
+    }
+    return need - taken;
+}
+} // namespace
+
+QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available)
+{
+    const size_t n = size_t(columns.size());
+    std::vector<int> w(n), lower(n), squeeze(n);
+    std::vector<char> textFree(n), otherFree(n), lateFree(n), user(n);
+    int total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TFitColumn &c = columns.at(int(i));
+        const int hi = c.max > 0 ? qMax(c.max, c.min) : INT_MAX;
+        lower[i] = c.min;
+        squeeze[i] = c.text ? qMin(c.min, qMax(c.squeeze, 0)) : c.min;
+        user[i] = c.userWidth >= 0;
+        textFree[i] = !user[i] && c.text;
+        otherFree[i] = !user[i] && !c.text && !c.late;
+        lateFree[i] = !user[i] && !c.text && c.late;
+        w[i] = user[i] ? qBound(squeeze[i], c.userWidth, hi) : qBound(c.min, c.width, hi);
+        total += w[i];
+    }
+    if (total < available) {
+        // The text columns (else the others, within their maximum) take the rest.
+        int extra = available - total;
+        std::vector<char> nonText(n);
+        for (size_t i = 0; i < n; ++i)
+            nonText[i] = otherFree[i] || lateFree[i];
+        for (const std::vector<char> *set : {&textFree, &nonText}) {
+            long long weight = 0;
+            for (size_t i = 0; i < n; ++i)
+                if ((*set)[i])
+                    weight += qMax(1, w[i]);
+            if (weight == 0)
+                continue;
+            int given = 0;
+            for (size_t i = 0; i < n; ++i)
+                if ((*set)[i]) {
+                    const TFitColumn &c = columns.at(int(i));
+                    const int hi = c.max > 0 ? qMax(c.max, c.min) : INT_MAX;
+                    const int add = qMin(int(qMax(1, w[i]) * (long long)extra / weight), hi - w[i]);
+                    w[i] += add;
+                    given += add;
+                }
+            // Rounding: the last pixels go to the first column that can take them.
+            for (size_t i = 0; i < n && given < extra; ++i)
+                if ((*set)[i]) {
+                    const TFitColumn &c = columns.at(int(i));
+                    const int hi = c.max > 0 ? qMax(c.max, c.min) : INT_MAX;
+                    const int add = qMin(extra - given, hi - w[i]);
+                    w[i] += add;
+                    given += add;
+                }
+            extra -= given;
+            if (extra <= 0)
+                break;
+        }
+    } else if (total > available) {
+        int need = total - available;
+        need = Shrink(w, lower, textFree, need);   // text columns to their minimum
+        need = Shrink(w, lower, otherFree, need);  // the others to theirs
+        need = Shrink(w, squeeze, textFree, need); // text columns further
+        need = Shrink(w, lower, lateFree, need);   // the late ones to their minimum
+        Shrink(w, squeeze, user, need);            // and last what the user widened
+    }
+    return QVector<int>(w.cbegin(), w.cend());
 }

@@ -45,7 +45,21 @@ struct TJournalColumnInfo {
 };
 const TJournalColumnInfo &JournalColumnInfo(int column);
 
-// Column widths that fill the available width: the design widths scaled alike, each kept
-// within its bounds (max 0 = none), the rest shared among the columns still free to move.
-QVector<int> FitColumnWidths(const QVector<int> &widths, const QVector<int> &mins, const QVector<int> &maxs,
-                             int available);
+// One shown column for fitting the grid's widths.
+struct TFitColumn {
+    int width = 0;      // design width
+    int min = 0;        // smallest width that shows its content and title whole
+    int max = 0;        // 0 = no upper bound
+    bool text = false;  // a text column (subject, applicant): gives way first
+    int squeeze = 0;    // text columns: the narrowest they go when space is short
+    int userWidth = -1; // a width the user set by dragging, kept while it fits
+    bool late = false;  // not text: gives way only after the text columns have squeezed
+};
+
+// Column widths within the available width. The columns keep their design widths within
+// their bounds and the text columns take up or give back the difference. When the room is
+// short the text columns give way first (to their minimum), then the other columns down to
+// their minimum, then the text columns to their squeeze width, then the late columns to
+// their minimum, and a width the user set last; a column the user widened never pushes
+// another off the grid below its minimum.
+QVector<int> FitJournalColumns(const QVector<TFitColumn> &columns, int available);

@@ -2,11 +2,14 @@
 
 #include "access.h"
 
+#include "elidedlabel.h"
 #include "fieldbinding.h"
 #include "finddialog.h"
 #include "inifile.h"
+#include "journalheader.h"
 #include "journalmodel.h"
 #include "querymodel.h"
+#include "russianui.h"
 #include "tdb.h"
 #include "yearedit.h"
 
@@ -189,6 +192,17 @@ void TMainForm::buildMenus()
     item(mnuQueries, QStringLiteral("Платные"), TMenuFilter::Paid);
     item(mnuQueries, QStringLiteral("По гос. части"), TMenuFilter::StatePart);
     item(mnuQueries, QStringLiteral("Все"), TMenuFilter::All);
+    // A submenu's title is marked while one of its items is the filter in force.
+    for (QMenu *sub : {due, inTime}) {
+        sub->menuAction()->setCheckable(true);
+        for (QAction *a : sub->actions())
+            connect(a, &QAction::toggled, sub, [sub] {
+                bool any = false;
+                for (const QAction *other : sub->actions())
+                    any = any || other->isChecked();
+                sub->menuAction()->setChecked(any);
+            });
+    }
 
     QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчёты"));
     actReportText = addAction(reports, QStringLiteral("Текстовые ..."));
@@ -277,7 +291,7 @@ void TMainForm::buildTopPanel(QWidget *parent)
     cbSearchOption->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edSearch = new QLineEdit(search);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setMinimumWidth(120);
+    edSearch->setMinimumWidth(80);
     edSearch->setClearButtonEnabled(true);
     edSearch->installEventFilter(this);
     searchRow->addWidget(cbSearchOption);
@@ -294,7 +308,7 @@ void TMainForm::buildTopPanel(QWidget *parent)
         cbParam->addItem(kind == 4 ? QStringLiteral("Результат") : TDB::LookupCaption(kind));
     cbParamValue = new QComboBox(filter);
     cbParamValue->setObjectName(QStringLiteral("cbParamValue"));
-    cbParamValue->setMinimumWidth(130);
+    cbParamValue->setMinimumWidth(90);
     cbParamValue->setMaxVisibleItems(20);
     edYear = new TYearEdit(filter);
     edYear->setObjectName(QStringLiteral("edYear"));
@@ -321,7 +335,7 @@ void TMainForm::buildSelectPanel(QWidget *parent)
 {
     pSelect = new QWidget(parent);
     pSelect->setObjectName(QStringLiteral("pSelect"));
-    pSelect->setFixedWidth(210);
+    pSelect->setFixedWidth(190);
     auto *col = new QVBoxLayout(pSelect);
     col->setContentsMargins(2, 2, 2, 2);
     col->addWidget(new QLabel(QStringLiteral("за период с"), pSelect));
@@ -351,6 +365,11 @@ void TMainForm::buildSelectPanel(QWidget *parent)
     col->addWidget(new QLabel(QStringLiteral("Отметьте  нужные значения"), pSelect));
     lbSelValues = new QListWidget(pSelect);
     lbSelValues->setObjectName(QStringLiteral("lbSelValues"));
+    // Long names wrap inside the list instead of scrolling it sideways.
+    lbSelValues->setWordWrap(true);
+    lbSelValues->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbSelValues->setResizeMode(QListView::Adjust);
+    lbSelValues->setTextElideMode(Qt::ElideNone);
     col->addWidget(lbSelValues, 1);
     auto *buttons = new QHBoxLayout;
     btnSelApply = new QPushButton(QStringLiteral("Отобрать"), pSelect);
@@ -394,16 +413,20 @@ void TMainForm::buildJournal(QWidget *parent)
     MainGrid->setFrameShape(QFrame::NoFrame);
     MainGrid->verticalHeader()->setVisible(false);
     MainGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // one height for 100 000 rows
+    MainGrid->setHorizontalHeader(new TJournalHeader(MainGrid));
+    MainGrid->installEventFilter(this); // keyboard moves select their row
     QHeaderView *header = MainGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
+    header->setTextElideMode(Qt::ElideRight);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPointSize(8);
     header->setFont(titleFont);
     connect(header, &QHeaderView::sectionClicked, this, &TMainForm::MainGridTitleClick);
+    connect(header, &QHeaderView::sectionResized, this, &TMainForm::gridSectionResized);
     col->addWidget(MainGrid, 1);
 
     gbDetails = new QGroupBox(QStringLiteral("Подробнее"), tcInqTabsPage);
@@ -430,8 +453,9 @@ void TMainForm::buildJournal(QWidget *parent)
     lower->addWidget(lineEdit(edDetSource, "edDetSource"), 1);
     lower->addSpacing(6);
     lower->addWidget(new QLabel(QStringLiteral("Предоплата"), gbDetails));
+    lower->addSpacing(4);
     lower->addWidget(lineEdit(edDetPrepaid, "edDetPrepaid"));
-    edDetPrepaid->setFixedWidth(70);
+    edDetPrepaid->setFixedWidth(76);
     right->addRow(QStringLiteral("Вид поступления"), lower);
     grid->addLayout(left, 5);
     grid->addLayout(right, 6);
@@ -446,7 +470,7 @@ void TMainForm::buildStatusBar()
     // The last panel takes the rest of the bar's width.
     const int widths[4] = {200, 175, 200, 50};
     for (int i = 0; i < 4; ++i) {
-        sbPanels[i] = new QLabel(this);
+        sbPanels[i] = new TElidedLabel(this); // a long text ends in "…"
         sbPanels[i]->setObjectName(QStringLiteral("sbPanel%1").arg(i));
         sbPanels[i]->setMinimumWidth(widths[i]);
         if (i < 3)
@@ -461,7 +485,8 @@ void TMainForm::setDataModule(TDB *db)
 {
     m_db = db;
     const TIniFile cfg = db->ini();
-    QFont f(cfg.readString(kCommon, QStringLiteral("Font"), QStringLiteral("Tahoma")));
+    // A configured font that is not installed gives way to the design font.
+    QFont f(UsableFontFamily(cfg.readString(kCommon, QStringLiteral("Font"), QStringLiteral("Tahoma"))));
     f.setPointSize(qMax(1, cfg.readInteger(kCommon, QStringLiteral("FontSize"), 9)));
     tcInqTabsPage->setFont(f);
     MainGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
@@ -546,13 +571,8 @@ void TMainForm::attachJournalSource()
         fitColumns();
     }
     // The sort marker follows the dataset's order (a search may sort it).
-    connect(source, &TQuery::reset, m_model, [this, source] {
-        const int column = m_model->columnOfField(source->sortField());
-        QHeaderView *header = MainGrid->horizontalHeader();
-        header->setSortIndicatorShown(column >= 0);
-        if (column >= 0)
-            header->setSortIndicator(column, source->sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    });
+    connect(source, &TQuery::reset, m_model, [this] { syncSortMarker(); });
+    syncSortMarker();
 
     // The details group shows the current row, read-only.
     qDeleteAll(m_bindings);
@@ -565,13 +585,19 @@ void TMainForm::attachJournalSource()
         if (!lookup.isEmpty())
             b->setLookup(lookup);
         m_bindings << b;
+        return b;
     };
     bind(edDetContent, "content");
     bind(edDetAddress, "address");
     bind(edDetPhone, "phone");
     bind(edDetTopic, "topic_id", topics);
     bind(edDetSource, "source_id", sources);
-    bind(edDetPrepaid, "prepaid");
+    // The prepayment is a sum: two decimals.
+    bind(edDetPrepaid, "prepaid")->setDisplayFunction([](const QVariant &v) {
+        bool ok = false;
+        const double sum = v.toDouble(&ok);
+        return ok ? QLocale(QLocale::Russian, QLocale::Russia).toString(sum, 'f', 2) : v.toString();
+    });
 }
 
 void TMainForm::applyAccess()
@@ -640,14 +666,15 @@ bool TMainForm::edYearChanging(int newYear)
 
 void TMainForm::MainGridTitleClick(int column)
 {
-    if (!m_db || column < 0 || column >= JournalColumnCount || !JournalColumnInfo(column).sortable)
-        return;
-    // The first click sorts up, a click on the column sorted up sorts down.
-    TQuery *q = m_db->srcInquiry;
-    const QString field = QString::fromLatin1(JournalColumnInfo(column).field);
-    const bool sortedUp = q->sortField().compare(field, Qt::CaseInsensitive) == 0 && q->sortAscending();
-    q->setSort(field, !sortedUp);
-    q->first();
+    if (m_db && column >= 0 && column < JournalColumnCount && JournalColumnInfo(column).sortable) {
+        // The first click sorts up, a click on the column sorted up sorts down.
+        TQuery *q = m_db->srcInquiry;
+        const QString field = QString::fromLatin1(JournalColumnInfo(column).field);
+        const bool sortedUp = q->sortField().compare(field, Qt::CaseInsensitive) == 0 && q->sortAscending();
+        q->setSort(field, !sortedUp);
+        q->first();
+    }
+    syncSortMarker(); // a title that does not sort leaves the marker where it was
 }
 
 void TMainForm::RefreshStatusCounters()
@@ -667,23 +694,6 @@ void TMainForm::RefreshShownCount()
 }
 
 void TMainForm::setDetailsShown(bool on) { gbDetails->setVisible(on); }
-
-void TMainForm::fitColumns()
-{
-    QVector<int> widths, mins, maxs, columns;
-    for (int c = 0; c < JournalColumnCount; ++c) {
-        if (MainGrid->isColumnHidden(c))
-            continue;
-        const TJournalColumnInfo &info = JournalColumnInfo(c);
-        widths << info.width;
-        mins << info.minWidth;
-        maxs << info.maxWidth;
-        columns << c;
-    }
-    const QVector<int> fitted = FitColumnWidths(widths, mins, maxs, MainGrid->viewport()->width());
-    for (int i = 0; i < columns.size(); ++i)
-        MainGrid->setColumnWidth(columns.at(i), fitted.at(i));
-}
 
 void TMainForm::miRefreshClick()
 {

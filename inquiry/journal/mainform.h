@@ -8,6 +8,7 @@
 // mainform_templates.cpp  «Шаблоны»: the template editor
 // mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
 // mainform_reports.cpp  the text reports («Текстовые ...»)
+// mainform_grid.cpp     the grid's column widths, sort marker and keyboard moves
 
 #include <QDate>
 #include <QHash>
@@ -26,6 +27,7 @@ class QComboBox;
 class QDateEdit;
 class QDialog;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -202,8 +204,15 @@ private:
     bool mayAdminister();
     void applyStartupView(int onStartup);
     void setDetailsShown(bool on);
-    // Fits the shown columns to the grid's width within their bounds.
+    // Fits the shown columns to the grid's width within their bounds, keeping the widths
+    // the user set by dragging.
     void fitColumns();
+    // A column's width changed: by the user (kept from now on) or by fitColumns.
+    void gridSectionResized(int column, int oldWidth, int newWidth);
+    // The header's sort marker shows the column the journal is sorted by, or none.
+    void syncSortMarker();
+    // Ctrl+Home, Ctrl+End and the other Ctrl moves select the row they land on.
+    bool gridKeyPress(QKeyEvent *event);
     void resetSelectPanel();
     void setColumn3Title(int baseType);
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});
@@ -223,4 +232,6 @@ private:
     QSet<QAction *> m_wired;
     bool m_closed = false;
     bool m_switchingOption = false;
+    bool m_fitting = false;
+    QHash<int, int> m_userWidths; // column -> width the user dragged it to
 };

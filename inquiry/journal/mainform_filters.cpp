@@ -32,8 +32,10 @@ void TMainForm::edSearchChange(const QString &text)
     if (!m_db)
         return;
     if (text.isEmpty()) {
-        if (m_db->zInquiry.filtered())
+        if (m_db->zInquiry.filtered()) {
             m_db->zInquiry.setFiltered(false);
+            RefreshShownCount(); // the count of rows shown must not stay the filtered one
+        }
         return;
     }
     // A number is looked for by registration number unless the option searches numbers
@@ -76,14 +78,19 @@ void TMainForm::edSearchEnter()
 
 void TMainForm::edSearchEscape()
 {
-    if (m_db && m_db->zInquiry.filtered())
+    if (m_db && m_db->zInquiry.filtered()) {
         m_db->zInquiry.setFiltered(false);
+        RefreshShownCount(); // the count of rows shown must not stay the filtered one
+    }
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (MainGrid && watched == MainGrid->viewport() && event->type() == QEvent::Resize)
         fitColumns();
+    if (MainGrid && watched == MainGrid && event->type() == QEvent::KeyPress
+        && gridKeyPress(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == edSearch && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -174,6 +181,7 @@ void TMainForm::cbSelParamChange(int kind)
     m_db->LookupList(kind, names, SelectValueIds);
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, lbSelValues);
+        item->setToolTip(name); // a long name shows whole
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -181,7 +181,7 @@ private slots:
         QVERIFY(!j.form->searchFilterOn());
         QCOMPARE(j.form->edSearch->text(), QString("ООО \""));
         QCOMPARE(j.shown(), 4);
-        QCOMPARE(j.panel(0), QString("Показано запросов: 1")); // Esc does not refresh the counters
+        QCOMPARE(j.panel(0), QString("Показано запросов: 4")); // the count follows the rows shown
     }
 
     void menuParamAndSelectionTogether()

@@ -7,6 +7,8 @@
 #include "tdb.h"
 #include "yeartables.h"
 
+Q_DECLARE_METATYPE(TFitColumn)
+
 class TestJournalFilters : public QObject {
     Q_OBJECT
 private slots:
@@ -152,30 +154,43 @@ private slots:
         QCOMPARE(subjects, kept);
     }
 
+    // Columns: design width, min, max, text?, user width. The grid's room decides who gives way.
     void fittedWidths_data()
     {
-        QTest::addColumn<QVector<int>>("widths");
-        QTest::addColumn<QVector<int>>("mins");
-        QTest::addColumn<QVector<int>>("maxs");
+        QTest::addColumn<QVector<TFitColumn>>("columns");
         QTest::addColumn<int>("available");
         QTest::addColumn<QVector<int>>("expected");
-        QTest::newRow("exact") << QVector<int>{100, 200} << QVector<int>{0, 0} << QVector<int>{0, 0} << 300
-                               << QVector<int>{100, 200};
-        QTest::newRow("scaled alike") << QVector<int>{100, 200} << QVector<int>{0, 0} << QVector<int>{0, 0} << 600
-                                      << QVector<int>{200, 400};
-        QTest::newRow("max pins, the rest grows") << QVector<int>{50, 100} << QVector<int>{40, 0}
-                                                  << QVector<int>{50, 0} << 300 << QVector<int>{50, 250};
-        QTest::newRow("min pins, the rest shrinks") << QVector<int>{100, 100} << QVector<int>{90, 0}
-                                                    << QVector<int>{0, 0} << 100 << QVector<int>{90, 10};
+        const TFitColumn date{90, 75, 100, false, 0, -1};
+        const TFitColumn subject{249, 200, 0, true, 60, -1};
+        const TFitColumn declarant{217, 100, 0, true, 60, -1};
+        QTest::newRow("exact") << QVector<TFitColumn>{date, subject, declarant} << 556
+                               << QVector<int>{90, 249, 217};
+        QTest::newRow("room left: text columns take it") << QVector<TFitColumn>{date, subject, declarant} << 1022
+                                                         << QVector<int>{90, 498, 434};
+        QTest::newRow("short: text to its minimum first") << QVector<TFitColumn>{date, subject, declarant} << 390
+                                                          << QVector<int>{90, 200, 100};
+        QTest::newRow("shorter: the date next, then text squeezes")
+            << QVector<TFitColumn>{date, subject, declarant} << 300 << QVector<int>{75, 141, 84};
+        QTest::newRow("too short: nothing below its floor") << QVector<TFitColumn>{date, subject, declarant} << 100
+                                                            << QVector<int>{75, 60, 60};
+        TFitColumn widened = declarant;
+        widened.userWidth = 400;
+        QTest::newRow("user width kept, the others give way")
+            << QVector<TFitColumn>{date, subject, widened} << 700 << QVector<int>{90, 210, 400};
+        const TFitColumn result{122, 100, 125, false, 0, -1, true};
+        QTest::newRow("short: a late column gives way after the text squeezed")
+            << QVector<TFitColumn>{date, result, subject} << 300 << QVector<int>{75, 122, 103};
+        QTest::newRow("shorter: then the late column too")
+            << QVector<TFitColumn>{date, result, subject} << 200 << QVector<int>{75, 100, 60};
+        QTest::newRow("user width capped so the others stay on the grid")
+            << QVector<TFitColumn>{date, subject, widened} << 400 << QVector<int>{75, 60, 265};
     }
     void fittedWidths()
     {
-        QFETCH(QVector<int>, widths);
-        QFETCH(QVector<int>, mins);
-        QFETCH(QVector<int>, maxs);
+        QFETCH(QVector<TFitColumn>, columns);
         QFETCH(int, available);
         QFETCH(QVector<int>, expected);
-        QCOMPARE(FitColumnWidths(widths, mins, maxs, available), expected);
+        QCOMPARE(FitJournalColumns(columns, available), expected);
     }
 
     void rowLooks_data()

@@ -188,7 +188,7 @@ private slots:
             QVERIFY2(db.zServer.hasTable(t), qPrintable(t));
         QVERIFY(db.zInquiry.isActive());
         QVERIFY(db.zInquiry.isEmpty());
-        QCOMPARE(db.zInquiry.sql(), QStringList({"SELECT * FROM inquiries2031", " "}));
+        QCOMPARE(db.zInquiry.sql(), QStringList({"SELECT * FROM inquiries2031", " ", "ORDER BY id"}));
         QCOMPARE(db.zDocs.sqlLine(0), QString("SELECT * FROM documents2031"));
         QCOMPARE(db.zFiles.sqlLine(0), QString("SELECT * FROM attachments2031"));
     }
@@ -287,7 +287,7 @@ private slots:
         TDB db;
         db.zInquiry.setSqlLine(1, "WHERE inquiry_type = 2");
         db.OpenYear(2025);
-        QCOMPARE(db.zInquiry.sql(), QStringList({"SELECT * FROM inquiries2025", "WHERE inquiry_type = 2"}));
+        QCOMPARE(db.zInquiry.sql(), QStringList({"SELECT * FROM inquiries2025", "WHERE inquiry_type = 2", "ORDER BY id"}));
     }
 
     void closingMakesTheBackup()

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <array>
 
 namespace {
@@ -21,32 +22,87 @@ constexpr std::array<char16_t, 128> kCp1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
 
-// The file as lines; missing or unreadable reads as empty.
-QStringList readLines(const QString &path)
+// A file's lines and the encoding they are written back in.
+struct TIniText {
+    QStringList lines;
+    bool utf8 = false; // else Windows-1251
+    bool bom = false;  // a UTF-8 file that starts with the byte order mark
+};
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// A file that is valid UTF-8 and holds non-ASCII text (what a Linux editor writes) is
+// UTF-8; any other is Windows-1251, the code page the program itself writes.
+bool looksUtf8(const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = DecodeCp1251(f.readAll());
-    f.close();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    bool nonAscii = false;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    if (!nonAscii)
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes); // decoding happens on this conversion
+    return !text.isEmpty() && !decoder.hasError();
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+// The file as lines; missing or unreadable reads as empty.
+TIniText readText(const QString &path)
+{
+    TIniText out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QByteArray bytes = f.readAll();
+    f.close();
+    QString text;
+    if (bytes.startsWith(kUtf8Bom)) {
+        out.utf8 = out.bom = true;
+        text = QString::fromUtf8(bytes.mid(kUtf8Bom.size()));
+    } else if (looksUtf8(bytes)) {
+        out.utf8 = true;
+        text = QString::fromUtf8(bytes);
+    } else {
+        text = DecodeCp1251(bytes);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.lines = text.split(QLatin1Char('\n'));
+    if (!out.lines.isEmpty() && out.lines.last().isEmpty())
+        out.lines.removeLast();
+    return out;
+}
+
+QStringList readLines(const QString &path) { return readText(path).lines; }
+
+// Writes the lines back in the file's own encoding.
+bool writeText(const QString &path, const TIniText &content)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QString text;
-    for (const QString &l : lines)
+    for (const QString &l : content.lines)
         text += l + QStringLiteral("\r\n");
-    f.write(EncodeCp1251(text));
+    if (content.utf8)
+        f.write((content.bom ? kUtf8Bom : QByteArray()) + text.toUtf8());
+    else
+        f.write(EncodeCp1251(text));
     return f.commit();
+}
+
+// One line of the file: no line break or NUL, and every character writable in the
+// file's encoding.
+bool canStore(const QString &text, bool utf8)
+{
+    if (!utf8)
+        return CanStoreLine(text);
+    for (const QChar ch : text)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar(0))
+            return false;
+    return true;
 }
 
 // "[name]" -> name; empty optional when the line is not a section header.
@@ -246,9 +302,10 @@ QStringList TIniFile::keys(const QString &section) const
 
 bool TIniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    if (!CanStoreLine(value) || !CanStoreLine(key) || !CanStoreLine(section))
+    TIniText content = readText(m_path);
+    if (!canStore(value, content.utf8) || !canStore(key, content.utf8) || !canStore(section, content.utf8))
         return false;
-    QStringList lines = readLines(m_path);
+    QStringList &lines = content.lines;
     int sl = 0, se = 0;
     const int i = findKey(lines, section, key, &sl, &se);
     const QString line = key + QLatin1Char('=') + value;
@@ -261,7 +318,7 @@ bool TIniFile::writeString(const QString &section, const QString &key, const QSt
             lines << QString();
         lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
     }
-    return writeLines(m_path, lines);
+    return writeText(m_path, content);
 }
 
 bool TIniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -276,11 +333,13 @@ bool TIniFile::writeBool(const QString &section, const QString &key, bool value)
 
 bool TIniFile::deleteKey(const QString &section, const QString &key)
 {
-    QStringList lines = readLines(m_path);
+    TIniText content = readText(m_path);
     int sl = 0, se = 0;
-    const int i = findKey(lines, section, key, &sl, &se);
+    const int i = findKey(content.lines, section, key, &sl, &se);
     if (i < 0)
         return true;
-    lines.removeAt(i);
-    return writeLines(m_path, lines);
+    content.lines.removeAt(i);
+    return writeText(m_path, content);
 }
+
+bool TIniFile::isUtf8() const { return readText(m_path).utf8; }

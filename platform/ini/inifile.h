@@ -2,6 +2,10 @@
 // TIniFile: a Windows initialisation file (sections in brackets, key=value lines, text in
 // the Windows Cyrillic code page). The file is opened for each read or write and closed
 // at once; nothing is kept open or cached between calls, so two programs may share it.
+//
+// A file that is valid UTF-8 and holds non-ASCII text (as a Linux editor writes it, with
+// or without a byte order mark) is read as UTF-8 and written back in UTF-8; every other
+// file, and a new one, is Windows-1251.
 
 #include <QString>
 #include <QStringList>
@@ -22,13 +26,16 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
-    // Writes keep every other section, key, comment and line order. Returns false when
-    // the file cannot be written, or when the value cannot be kept as it is (see
-    // CanStoreLine): such a value is refused and nothing is written.
+    // Writes keep every other section, key, comment, line order and the file's encoding.
+    // Returns false when the file cannot be written, or when the value cannot be kept as
+    // it is (a line break or NUL; in a Windows-1251 file also a character the code page
+    // lacks, see CanStoreLine): such a value is refused and nothing is written.
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
     bool deleteKey(const QString &section, const QString &key);
+    // Whether the file is read and written as UTF-8 (see above).
+    bool isUtf8() const;
 
 private:
     QString m_path;

@@ -115,6 +115,31 @@ private slots:
     }
     void cleanup() { m_conn.reset(); }
 
+    // A bound line edit shows the beginning of a long text and the whole text as its
+    // tooltip; a display function formats what is shown and makes the box read-only.
+    void longTextShowsItsStart()
+    {
+        const QString address = QStringLiteral("ул. Металлургов, д. 115, с. Михайловка, Заречный район, Энская область");
+        exec(QStringLiteral("UPDATE journal SET name = '%1' WHERE id = 2").arg(address));
+        auto q = journal();
+        QLineEdit edit;
+        edit.resize(90, edit.sizeHint().height());
+        edit.show();
+        new TFieldBinding(q.get(), QStringLiteral("name"), &edit);
+        QLineEdit sum;
+        (new TFieldBinding(q.get(), QStringLiteral("amount"), &sum))->setDisplayFunction([](const QVariant &v) {
+            return QString::number(v.toDouble(), 'f', 2);
+        });
+        QCOMPARE(edit.cursorPosition(), 0);
+        QCOMPARE(edit.toolTip(), QString()); // "Иванов" fits
+        QCOMPARE(sum.text(), QStringLiteral("1.50"));
+        QVERIFY(sum.isReadOnly());
+        q->next();
+        QCOMPARE(edit.text(), address);
+        QCOMPARE(edit.cursorPosition(), 0);
+        QCOMPARE(edit.toolTip(), address);
+    }
+
     void widgetsFollowTheCursor()
     {
         auto q = journal();

@@ -91,7 +91,7 @@ private slots:
 
     void valuesThatCannotStayOneLineAreRefused()
     {
-        put(path("one.ini"), "[COMMON]\r\nLastUser=Иванов\r\n");
+        put(path("one.ini"), EncodeCp1251("[COMMON]\r\nLastUser=Иванов\r\n"));
         const QByteArray before = get(path("one.ini"));
         TIniFile ini(path("one.ini"));
         for (const QString &bad : {QStringLiteral("a\r\n[SQL]\r\ndatabase=/tmp/x"), QStringLiteral("a\nb"),
@@ -102,6 +102,54 @@ private slots:
         QCOMPARE(get(path("one.ini")), before);
         QVERIFY(CanStoreLine(QStringLiteral("Ёё№ «» \"x\"")));
         QVERIFY(!CanEncodeCp1251(QString(QChar(0x0098))));
+    }
+
+    // A file is written back in the encoding it was read in, byte for byte apart from the
+    // changed line.
+    void encodingIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");  // written to COMMON/LastUser
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("font");   // read from COMMON/Font
+        const QByteArray utf8 = "[SQL]\r\ndatabase=архив\r\n[COMMON]\r\nFont=Tahoma\r\nLastUser=Петров\r\n";
+        QTest::newRow("UTF-8 from a Linux editor")
+            << utf8 << "Сидорова Ёлка" << QByteArray(utf8).replace("Петров", "Сидорова Ёлка") << "Tahoma";
+        QTest::newRow("UTF-8 keeps characters Windows-1251 lacks")
+            << utf8 << "Zoë 日本" << QByteArray(utf8).replace("Петров", "Zoë 日本") << "Tahoma";
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("\xEF\xBB\xBF[COMMON]\nFont=Шрифт\nLastUser=x\n") << "Иванов"
+            << QByteArray("\xEF\xBB\xBF[COMMON]\r\nFont=Шрифт\r\nLastUser=Иванов\r\n") << "Шрифт";
+        const QByteArray cp = EncodeCp1251("[COMMON]\r\nFont=Курсив\r\nLastUser=Петров\r\n");
+        QTest::newRow("Windows-1251 stays Windows-1251")
+            << cp << "Сидорова" << EncodeCp1251("[COMMON]\r\nFont=Курсив\r\nLastUser=Сидорова\r\n") << "Курсив";
+        QTest::newRow("ASCII file takes Cyrillic as Windows-1251")
+            << QByteArray("[COMMON]\r\nFont=Tahoma\r\n") << "Иванов"
+            << EncodeCp1251("[COMMON]\r\nFont=Tahoma\r\nLastUser=Иванов\r\n") << "Tahoma";
+    }
+    void encodingIsKept()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, font);
+        put(path("enc.ini"), before);
+        TIniFile ini(path("enc.ini"));
+        QCOMPARE(ini.readString("COMMON", "Font"), font);
+        QVERIFY(ini.writeString("COMMON", "LastUser", value));
+        QCOMPARE(get(path("enc.ini")), after);
+        QCOMPARE(ini.readString("COMMON", "LastUser"), value);
+    }
+
+    void utf8FileStillRefusesLineBreaks()
+    {
+        put(path("u.ini"), "[COMMON]\r\nLastUser=Петров\r\n");
+        const QByteArray before = get(path("u.ini"));
+        TIniFile ini(path("u.ini"));
+        QVERIFY(ini.isUtf8());
+        QVERIFY(!ini.writeString("COMMON", "LastUser", "a\r\n[SQL]\r\ndatabase=x"));
+        QVERIFY(!ini.writeString("COMMON", "LastUser", QString(QChar(0))));
+        QCOMPARE(get(path("u.ini")), before);
     }
 
     void unwritableFileReportsFalse()

@@ -1,6 +1,7 @@
 #include "fieldbinding.h"
 
 #include "dialogs.h"
+#include "lineedits.h"
 #include "query.h"
 #include "querymodel.h"
 #include "silentabort.h"
@@ -57,6 +58,7 @@ TFieldBinding::TFieldBinding(TQuery *query, const QString &field, QWidget *widge
 {
     if (auto *line = qobject_cast<QLineEdit *>(widget)) {
         m_kind = Kind::LineEdit;
+        AttachCutTextTip(line); // a cut text shows whole in the tooltip
         connect(line, &QLineEdit::textEdited, this,
                 [this](const QString &text) { write(textValue(text)); });
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
@@ -155,6 +157,12 @@ void TFieldBinding::setLookup(const QHash<QString, QString> &texts)
     refresh();
 }
 
+void TFieldBinding::setDisplayFunction(std::function<QString(const QVariant &)> display)
+{
+    m_display = std::move(display);
+    refresh();
+}
+
 void TFieldBinding::setCheckValues(const QVariant &checked, const QVariant &unchecked)
 {
     m_checked = checked;
@@ -169,7 +177,7 @@ bool TFieldBinding::canWrite() const
         return false;
     if (m_kind == Kind::Label || m_kind == Kind::None)
         return false;
-    return !(m_kind == Kind::LineEdit && !m_lookup.isEmpty());
+    return !(m_kind == Kind::LineEdit && (!m_lookup.isEmpty() || m_display));
 }
 
 void TFieldBinding::applyWritable()
@@ -207,6 +215,8 @@ QString TFieldBinding::displayText(const QVariant &value) const
 {
     if (value.isNull())
         return QString();
+    if (m_display)
+        return m_display(value);
     const QString text = value.toString();
     if (!m_lookup.isEmpty())
         return m_lookup.value(text, text);
@@ -232,8 +242,10 @@ void TFieldBinding::refresh()
     case Kind::LineEdit: {
         auto *w = static_cast<QLineEdit *>(m_widget);
         const QString text = displayText(value);
-        if (w->text() != text)
+        if (w->text() != text) {
             w->setText(text);
+            ShowTextStart(w); // a long text shows its beginning
+        }
         break;
     }
     case Kind::PlainTextEdit: {

@@ -5,7 +5,8 @@
 // Supported: QLineEdit, QPlainTextEdit, QTextEdit (plain text), QCheckBox, QComboBox (as a
 // lookup: item user data holds the id that is stored; an editable combo box, made editable
 // before binding, stores its text instead, typed or chosen), QSpinBox, QDoubleSpinBox, QDateEdit
-// (field holds ISO text "yyyy-MM-dd") and QLabel (display only).
+// (field holds ISO text "yyyy-MM-dd") and QLabel (display only). A line edit shows the
+// beginning of a text it is given (cursor at 0) and the whole text as its tooltip when cut.
 //
 // Edits reach the dataset as the user makes them (every keystroke of a line edit), so
 // the values are there before any post. While the dataset is closed or empty, or the
@@ -17,6 +18,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+
+#include <functional>
 
 #include "query.h"
 
@@ -40,6 +43,9 @@ public:
     // Line edits and labels: show the text for the value (an id) instead of the value.
     // A line edit with such texts does not write.
     void setLookup(const QHash<QString, QString> &texts);
+    // Line edits and labels: show the value as the function writes it (a sum with two
+    // decimals, say). A line edit with a display function does not write.
+    void setDisplayFunction(std::function<QString(const QVariant &)> display);
     // Check boxes: the values stored for checked and unchecked (1 and 0 by default); a
     // value other than the checked one shows unchecked.
     void setCheckValues(const QVariant &checked, const QVariant &unchecked);
@@ -75,6 +81,7 @@ private:
     bool m_updating = false; // showing a value: widget signals are not user edits
     bool m_writing = false;  // writing a value: the dataset's echo is not shown again
     QHash<QString, QString> m_lookup;
+    std::function<QString(const QVariant &)> m_display;
     QVariant m_checked = 1;
     QVariant m_unchecked = 0;
 };
