@@ -8,6 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsodium-dev libsqlite3-dev
   xvfb xauth
+  p7zip-full      # 7za: the backup archive of the answers and the database
+  poppler-utils   # pdftotext, pdftoppm: tests read printed journals back from PDF
 )
 
 ensure_packages() {

@@ -7,6 +7,10 @@
 //   tdb_years.cpp    yearly tables and the view over all years
 //   tdb_lookups.cpp  lookup lists, login check, user counters
 //   tdb_files.cpp    answer paths, attachments, closing and the backup copy
+//   tdb_charts.cpp   grouped counts for the charts
+//   tdb_export.cpp   the journal written into a workbook
+//   tdb_upload.cpp   the status upload to the archive's web page
+//   tdb_archive.cpp  the backup archive of the answers and the database
 
 #include "connection.h"
 #include "query.h"
@@ -17,6 +21,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class TIniFile;
@@ -155,6 +160,31 @@ public:
     void zInquiryBeforeClose(TQuery &q);
     void zDocsAfterPost(TQuery &q);
     void zDocsNewRecord(TQuery &q);
+
+    // ---- journal output: charts, export, status upload, backup archive ----------------------
+    // (tdb_charts.cpp, tdb_export.cpp, tdb_upload.cpp, tdb_archive.cpp)
+    // Counts of inquiries between two days grouped by one property, ascending by count:
+    // type 0 = all types; dependOn 0..6 = type, topic, result, executor, applicant status,
+    // source, way of delivery; countKind 0 = received (reg_date), 1 = executed
+    // (result_date). A read-only query, not opened, owned by the caller.
+    std::unique_ptr<TQuery> ChartCounts(int type, int dependOn, int countKind, const QDate &start,
+                                        const QDate &end);
+    // The status upload: the body of the request for the given day (an empty text when no
+    // inquiry of the two years was registered in the last 185 days) and its row count.
+    QByteArray StatusUploadBody(const QDate &today, int *rows = nullptr);
+    // Posts the status of recent inquiries to StatusUrl and reports the outcome in a box.
+    void UploadStatus();
+    // The day the upload counts back from; the local date unless a test sets another.
+    std::function<QDate()> CurrentDate = [] { return QDate::currentDate(); };
+    // How long the upload waits for the web page (a silent server must not hold the journal).
+    int UploadTimeoutMs = 60000;
+    // The backup archive of the answers folder and a snapshot of the database file.
+    struct TArchiveResult {
+        enum Outcome { NotStarted, Saved, SavedIncomplete, Failed };
+        Outcome outcome = NotStarted;
+        QString output; // what the archiver or the snapshot said
+    };
+    TArchiveResult ArchiveData(const QString &archivePath);
 
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.

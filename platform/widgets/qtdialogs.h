@@ -10,4 +10,7 @@ public:
     QString openFile(const QString &title, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &title, const QString &path, const QString &filter) override;
     QString chooseFolder(const QString &title, const QString &dir) override;
+    QString saveFileAs(const QString &title, const QString &path, const QStringList &filters,
+                       const QString &defaultSuffix) override;
+    bool printerSetup(QPrinter &printer) override;
 };
