@@ -9,7 +9,11 @@ PACKAGES=(
   libsodium-dev libsqlite3-dev
   xvfb xauth
   p7zip-full      # 7za: the backup archive of the answers and the database
-  poppler-utils   # pdftotext, pdftoppm: tests read printed journals back from PDF
+  libzip-dev      # workbooks (.xlsx) are zip archives
+  libpugixml-dev  # the XML inside the workbooks
+  python3-openpyxl  # makes the report templates and checks the written workbooks in tests
+  libreoffice-calc  # opens the reports; turns them into PDF in tests
+  poppler-utils     # PDF pages to pictures; tests read printed journals back (pdftotext)
 )
 
 ensure_packages() {
