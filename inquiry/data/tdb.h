@@ -25,6 +25,7 @@
 #include <memory>
 
 class TIniFile;
+class TWorkbook;
 
 // A registration kept while the duplicates of its subject are shown.
 struct TRegInq {
@@ -169,6 +170,12 @@ public:
     // (result_date). A read-only query, not opened, owned by the caller.
     std::unique_ptr<TQuery> ChartCounts(int type, int dependOn, int countKind, const QDate &start,
                                         const QDate &end);
+    // The journal's shown rows written into a new workbook (a file in TempDir) opened in the
+    // spreadsheet program; returns its path (empty when it could not be saved). When filling
+    // fails, what was filled is opened and the error is raised afterwards.
+    QString ExportJournal();
+    // Writes the headers and the shown rows (from row 3) into a workbook.
+    void FillJournalWorkbook(TWorkbook &workbook);
     // The status upload: the body of the request for the given day (an empty text when no
     // inquiry of the two years was registered in the last 185 days) and its row count.
     QByteArray StatusUploadBody(const QDate &today, int *rows = nullptr);
@@ -210,3 +217,9 @@ private:
 
 // A date in the one form SQL text uses: "yyyy-mm-dd" in double quotes.
 QString SqlDate(const QDate &date);
+
+// A new file name for a workbook in TempDir: the stem with the time, numbered when taken.
+QString NewTempWorkbookPath(const QString &stem);
+// Saves a workbook under such a name and opens it in the spreadsheet program; errors are
+// shown. Returns the path, empty when it could not be saved.
+QString ShowWorkbook(TWorkbook &workbook, const QString &stem);

@@ -8,6 +8,8 @@
 #include "yeartables.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -20,10 +22,18 @@ namespace {
 // One inquiry; the columns not given get harmless values.
 QString inquiry(int year, const QString &columns, const QString &values)
 {
-    const bool own = columns.contains("topic_id");
-    return QString("INSERT INTO inquiries%1 (reg_id, subject, declarant, due_date, %2%3) "
-                   "VALUES (1, 'Иванов', 'Иванов', '%1-12-31', %4%5)")
-        .arg(year).arg(own ? "" : "topic_id, status_id, ", columns, own ? "" : "1, 1, ", values);
+    const QStringList given = columns.split(", ");
+    const QList<QPair<QString, QString>> defaults = {
+        {"reg_id", "1"}, {"subject", "'Иванов'"}, {"declarant", "'Иванов'"}, {"topic_id", "1"},
+        {"status_id", "1"}, {"due_date", QString("'%1-12-31'").arg(year)}};
+    QStringList names = given, texts{values};
+    for (const auto &[name, value] : defaults) {
+        if (!given.contains(name)) {
+            names << name;
+            texts << value;
+        }
+    }
+    return QString("INSERT INTO inquiries%1 (%2) VALUES (%3)").arg(year).arg(names.join(", "), texts.join(", "));
 }
 
 // Reads (name, count) pairs from a chart query.
@@ -125,6 +135,31 @@ QByteArray fileText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Debian's own interpreter, where python3-openpyxl is installed.
+QString python()
+{
+    return QFileInfo::exists("/usr/bin/python3") ? QString("/usr/bin/python3")
+                                                 : QStandardPaths::findExecutable("python3");
+}
+
+// What a spreadsheet program reads from a workbook (dump_workbook.py over openpyxl).
+QJsonObject readWorkbook(const QString &path)
+{
+    QProcess p;
+    p.start(python(), {qEnvironmentVariable("VELTIKA_SOURCE_DIR", VELTIKA_SOURCE_DIR_DEFAULT)
+                            + "/inquiry/tests/dump_workbook.py", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning("%s", p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+bool hasOpenpyxl()
+{
+    QProcess p;
+    p.start(python(), {"-c", "import openpyxl"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool has7za() { return !QStandardPaths::findExecutable("7za").isEmpty(); }
 
 // The names an archive holds, as 7za lists them.
@@ -214,6 +249,110 @@ private slots:
                 got = expected;
         }
         QCOMPARE(got, expected);
+    }
+
+    // ---- the journal in a workbook ------------------------------------------------------------
+    void exportJournal()
+    {
+        if (!hasOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        TAppFolder app;
+        const QString cols = "reg_id, count, inquiry_type, topic_id, subject, content, declarant, address, reg_date, "
+                             "source_id, result_id, user_id, result_date, sentby_id, ex_note, control";
+        QStringList sql = YearTablesSql(2026);
+        sql << "INSERT INTO v_user (id, user_name, access, hidden) VALUES (3, 'Петров', 1, 0), (4, 'Скрытый', 1, 1)"
+            << inquiry(2026, cols, "12, 3, 1, 1, '=1+1', 'Подробно', 'Иванов И.', 'ул. Мира, 1', '2026-03-02', "
+                                   "2, 1, 3, '2026-03-10', 3, 'отправлено', 1")
+            << inquiry(2026, cols, "12, 1, 1, 3, '1/2', NULL, 'Сидоров', NULL, '2026-03-03', 1, 0, 4, NULL, 9, "
+                                   "NULL, 0")
+            << inquiry(2026, cols, "7, 1, 2, 8, 'Решение', NULL, 'Суд', NULL, '2026-03-04', 9, 0, NULL, NULL, NULL, "
+                                   "NULL, 0");
+        app.exec(sql);
+        TDB db;
+        db.zInquiry.setSort("reg_date");
+        db.zInquiry.moveTo(1);
+        TRecordingShell shell;
+        TScriptedDialogs dialogs;
+        const QString path = db.ExportJournal();
+        QCOMPARE(db.zInquiry.currentRow(), 1);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.last()->verb, QString("spreadsheet"));
+        QCOMPARE(shell.last()->arguments, QStringList{path});
+
+        const QJsonObject book = readWorkbook(path);
+        const QJsonObject cells = book["cells"].toObject();
+        const auto cell = [&](const char *ref) { return cells[ref].toObject(); };
+        const auto value = [&](const char *ref) { return cell(ref)["v"].toVariant(); };
+        QCOMPARE(value("A2").toString(), QString("Рег. №")); // an ordinary space
+        QCOMPARE(value("M2").toString(), QString("Отметка об исполнении"));
+        QVERIFY(cell("A2")["b"].toBool() && cell("M2")["b"].toBool());
+        QVERIFY(!cells.contains("A1"));
+        // Row 3: under control, executed.
+        QCOMPARE(value("A3").toString(), QString("С12/3"));
+        QCOMPARE(value("B3").toString(), QString("Подтверждение трудового стажа"));
+        QCOMPARE(value("C3").toString(), QString("=1+1"));
+        QCOMPARE(cell("C3")["t"].toString(), QString("s"));
+        QCOMPARE(value("F3").toString(), QString("ул. Мира, 1"));
+        QCOMPARE(value("G3").toString(), QString("2026-03-02"));
+        QCOMPARE(cell("G3")["t"].toString(), QString("d"));
+        QCOMPARE(value("H3").toString(), QString("Почтой"));
+        QCOMPARE(value("I3").toString(), QString("Положительный"));
+        QCOMPARE(value("J3").toString(), QString("Петров"));
+        QCOMPARE(value("K3").toString(), QString("2026-03-10"));
+        QCOMPARE(value("L3").toString(), QString("заказным письмом"));
+        QCOMPARE(value("M3").toString(), QString("отправлено"));
+        QVERIFY(cell("A3")["b"].toBool() && cell("K3")["b"].toBool());
+        QVERIFY(cell("C3")["w"].toBool()); // a bold row keeps the column's wrapping
+        // Row 4: unexecuted, a hidden executor, an unknown way of delivery.
+        QCOMPARE(value("A4").toString(), QString("С12"));
+        QCOMPARE(value("C4").toString(), QString("1/2"));
+        QCOMPARE(cell("C4")["t"].toString(), QString("s"));
+        QVERIFY(!cell("A4")["b"].toBool());
+        for (const char *empty : {"D4", "F4", "J4", "K4", "L4", "M4", "H5", "I5"})
+            QVERIFY2(!cells.contains(empty), empty);
+        QCOMPARE(value("A5").toString(), QString("Т7"));
+        QVERIFY(!cells.contains("A6"));
+
+        const QJsonObject columns = book["columns"].toObject();
+        const auto width = [&](const char *c) { return columns[c].toObject()["width"].toDouble(); };
+        QCOMPARE(width("C"), 25.0);
+        QCOMPARE(width("D"), 35.0);
+        QCOMPARE(width("E"), 25.0);
+        QCOMPARE(width("F"), 25.0);
+        QVERIFY(width("A") > 0 && width("G") > 0 && width("M") > 0); // fitted
+        for (const char *c : {"C", "D", "E", "F"})
+            QVERIFY2(columns[c].toObject()["wrap"].toBool(), c);
+        QVERIFY(!columns["A"].toObject()["wrap"].toBool());
+        QCOMPARE(book["orientation"].toString(), QString("landscape"));
+        QVERIFY(book["fitToPage"].toBool());
+        QCOMPARE(book["fitWidth"].toInt(), 1);
+        QCOMPARE(book["fitHeight"].toInt(), 0);
+        QVERIFY(book["gridLines"].toBool());
+    }
+
+    void exportEmptyAndFiltered()
+    {
+        if (!hasOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        TAppFolder app;
+        QStringList sql = YearTablesSql(2026);
+        sql << inquiry(2026, "inquiry_type, reg_date, reg_id", "1, '2026-03-02', 1")
+            << inquiry(2026, "inquiry_type, reg_date, reg_id", "1, '2026-03-02', 2");
+        app.exec(sql);
+        TDB db;
+        TRecordingShell shell;
+        // Only the rows the journal shows: a search filter leaves one, then none.
+        db.zInquiry.setFilterPredicate([](const TQuery &q, int row) { return q.sourceValue(row, 1).toInt() == 2; });
+        db.zInquiry.setFiltered(true);
+        QJsonObject cells = readWorkbook(db.ExportJournal())["cells"].toObject();
+        QCOMPARE(cells["A3"].toObject()["v"].toString(), QString("С2"));
+        QVERIFY(!cells.contains("A4"));
+        db.zInquiry.setFilterPredicate([](const TQuery &, int) { return false; });
+        cells = readWorkbook(db.ExportJournal())["cells"].toObject();
+        QCOMPARE(cells.size(), 13);
+        for (const QString &ref : cells.keys())
+            QVERIFY2(ref.endsWith("2") && ref.size() == 2, qPrintable(ref));
     }
 
     // ---- status upload ----------------------------------------------------------------------
