@@ -98,11 +98,19 @@ QByteArray TDB::StatusUploadBody(const QDate &today, int *rows)
     const int year = today.year();
     const QString select = QStringLiteral(
         "SELECT id, reg_id, reg_date, result_id, result_date, inquiry_type, count FROM inquiries");
+    // A year without its table (the first year of a journal has no previous one) has no rows.
+    QStringList parts;
+    for (int y : {year, year - 1}) {
+        if (zServer.hasTable(QStringLiteral("inquiries%1").arg(y)))
+            parts << select + QString::number(y) + QStringLiteral(" WHERE reg_date > ") + SqlDate(limit);
+    }
+    if (rows)
+        *rows = 0;
+    if (parts.isEmpty())
+        return {};
     TQuery q(zServer);
     q.setReadOnly(true);
-    q.setSql(select + QString::number(year) + QStringLiteral(" WHERE reg_date > ") + SqlDate(limit)
-             + QStringLiteral(" UNION ") + select + QString::number(year - 1)
-             + QStringLiteral(" WHERE reg_date > ") + SqlDate(limit));
+    q.setSql(parts.join(QStringLiteral(" UNION ")));
     q.open();
 
     // Only numbers and date literals go into the body: no stored text reaches the page.

@@ -51,6 +51,18 @@ TJournalRowLook JournalRowLook(const TQuery &journal, int row, int today, int du
     return look;
 }
 
+TQueryModel::StyleFunction JournalRowStyle()
+{
+    return [](const TQuery &q, int row) {
+        const TJournalRowLook look = JournalRowLook(q, row, Session().Today, Session().DueWarnDays);
+        TQueryModel::RowStyle style;
+        style.bold = look.bold;
+        style.background = look.background;
+        style.foreground = look.text;
+        return style;
+    };
+}
+
 QVector<int> FitColumnWidths(const QVector<int> &widths, const QVector<int> &mins, const QVector<int> &maxs,
                              int available)
 {

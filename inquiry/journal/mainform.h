@@ -3,6 +3,7 @@
 //
 // mainform.cpp          layout, show, close, tabs, year switch, grid, details, status bar
 // mainform_filters.cpp  the search box, «Отбор», the «Запросы» menu, the selection panel
+// mainform_output.cpp   charts, the printed journal, the export, the status upload, the backup
 
 #include <QDate>
 #include <QHash>
@@ -24,6 +25,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QTabBar;
@@ -70,6 +72,16 @@ public:
     void miFullClick();
     void miRefreshClick();
     void showFindDialog();
+    // The journal taken out of the program (mainform_output.cpp).
+    void actReportChartExecute();
+    void actPrintExecute();
+    // Prints the journal on a printer already set up; the grid is as before afterwards,
+    // whatever happened. False (the error shown) when the printer could not print.
+    bool PrintJournal(QPrinter &printer);
+    void actExportExecute();
+    void actUploadStatusExecute();
+    void actBackupExecute();
+    void RunArchiver(const QString &archivePath);
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -166,6 +178,7 @@ private:
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});
     // Marks an action as wired to its command: only wired actions are ever enabled.
     void wire(QAction *action);
+    void wireOutputCommands();
 
     TDB *m_db = nullptr;
     TQueryModel *m_model = nullptr;

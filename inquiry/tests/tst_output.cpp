@@ -97,37 +97,15 @@ QByteArray httpReply(int status, const QByteArray &body, const QByteArray &type 
            + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-// A shell whose archiver makes the archive it is given (when told to) and ends as told.
-class TArchiverShell final : public TShell {
-public:
-    TArchiverShell() { m_previous = SetShell(this); }
-    ~TArchiverShell() override { SetShell(m_previous); }
-    QString program;
-    QStringList arguments;
-    RunResult result{true, false, 0, {}};
-    bool makeArchive = true;
-
-    bool openDocument(const QString &) override { return true; }
-    bool openInWriter(const QString &) override { return true; }
-    bool printDocument(const QString &) override { return true; }
-    bool openInSpreadsheet(const QString &) override { return true; }
-    bool openUrl(const QString &) override { return true; }
-    bool startDetached(const QString &, const QStringList &) override { return true; }
-    RunResult run(const QString &p, const QStringList &a, int) override
-    {
-        program = p;
-        arguments = a;
-        if (result.started && makeArchive) {
-            QFile f(a.value(1));
-            if (f.open(QIODevice::WriteOnly))
-                f.write("new archive");
-        }
-        return result;
-    }
-
-private:
-    TShell *m_previous = nullptr;
-};
+// The archiver of a recording shell writes the archive it is given, as 7za would.
+void MakeArchiveOnRun(TRecordingShell &shell)
+{
+    shell.onRun = [](const QString &, const QStringList &arguments) {
+        QFile f(arguments.value(1));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("new archive");
+    };
+}
 
 QByteArray fileText(const QString &path)
 {
@@ -380,6 +358,19 @@ private slots:
                  body.constData());
     }
 
+    void uploadInTheJournalsFirstYear()
+    {
+        // No table of the previous year: its rows are none, the current year's are sent.
+        TAppFolder app(QDate(2026, 3, 18));
+        QStringList sql = YearTablesSql(2026);
+        sql << inquiry(2026, "inquiry_type, reg_date, reg_id", "2, '2026-03-02', 5");
+        app.exec(sql);
+        TDB db;
+        int rows = 0;
+        QCOMPARE(db.StatusUploadBody(QDate(2026, 3, 18), &rows), QByteArray("(5,\"2026-03-02\",0, \"1899-12-30\",2,1)"));
+        QCOMPARE(rows, 1);
+    }
+
     void upload_data()
     {
         QTest::addColumn<QByteArray>("reply");       // empty: no answer
@@ -489,8 +480,9 @@ private slots:
         QFETCH(QByteArray, kept);
         TAppFolder app;
         TDB db;
-        TArchiverShell shell;
-        shell.result = {started, false, exitCode, "WARNING: No more files\n/x/y\n"};
+        TRecordingShell shell;
+        shell.runResults.enqueue({started, false, exitCode, "WARNING: No more files\n/x/y\n"});
+        MakeArchiveOnRun(shell);
         const QString target = app.file("Резервная копия.zip");
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -500,18 +492,21 @@ private slots:
         const TDB::TArchiveResult r = db.ArchiveData(target);
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(fileText(target), kept);
-        QCOMPARE(shell.program, QString("7za"));
-        QCOMPARE(shell.arguments.size(), 5);
-        QCOMPARE(shell.arguments.at(0), QString("a"));
+        QCOMPARE(shell.calls.size(), 1);
+        const QString program = shell.last()->program;
+        const QStringList arguments = shell.last()->arguments;
+        QCOMPARE(program, QString("7za"));
+        QCOMPARE(arguments.size(), 5);
+        QCOMPARE(arguments.at(0), QString("a"));
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(app.file("Резервная копия.part"))
-                                    + "\\d+\\.zip$").match(shell.arguments.at(1)).hasMatch(),
-                 qPrintable(shell.arguments.at(1)));
-        QCOMPARE(shell.arguments.mid(2, 2), QStringList({"-ssw", Session().AnswersDir}));
-        QCOMPARE(QFileInfo(shell.arguments.at(4)).fileName(), QString("inquiry.sdb"));
-        QVERIFY(shell.arguments.at(4) != db.databaseFile());
+                                    + "\\d+\\.zip$").match(arguments.at(1)).hasMatch(),
+                 qPrintable(arguments.at(1)));
+        QCOMPARE(arguments.mid(2, 2), QStringList({"-ssw", Session().AnswersDir}));
+        QCOMPARE(QFileInfo(arguments.at(4)).fileName(), QString("inquiry.sdb"));
+        QVERIFY(arguments.at(4) != db.databaseFile());
         // Neither the temporary archive nor the snapshot is left behind.
-        QVERIFY(!QFile::exists(shell.arguments.at(1)));
-        QVERIFY(!QFile::exists(shell.arguments.at(4)));
+        QVERIFY(!QFile::exists(arguments.at(1)));
+        QVERIFY(!QFile::exists(arguments.at(4)));
         if (outcome == int(TDB::TArchiveResult::SavedIncomplete) || outcome == int(TDB::TArchiveResult::Failed))
             QVERIFY2(r.output.contains("No more files"), qPrintable(r.output));
     }
