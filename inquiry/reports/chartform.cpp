@@ -5,7 +5,6 @@
 #include "tdb.h"
 #include "workbook.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
@@ -18,7 +17,6 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -50,6 +48,86 @@ QString LegendText(const QString &name, double value)
     return name + QStringLiteral(" — ") + QString::number(value, 'g', 12);
 }
 
+} // namespace
+
+// The legend under the chart: a coloured square and "name — count" per point, in as many
+// rows as the width needs (Qt's own legend keeps one row and cuts the names short).
+class TChartLegend : public QWidget {
+public:
+    using QWidget::QWidget;
+    struct Entry {
+        QColor color;
+        QString text;
+    };
+    void setEntries(const QVector<Entry> &entries)
+    {
+        m_entries = entries;
+        relayout();
+        update();
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Entry &e : m_entries)
+            out << e.text;
+        return out;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        const QFontMetrics fm = fontMetrics();
+        const int box = fm.height() - 4;
+        for (int i = 0; i < m_entries.size() && i < m_places.size(); ++i) {
+            const QRect place = m_places.at(i);
+            p.fillRect(QRect(place.left(), place.top() + 2, box, box), m_entries.at(i).color);
+            p.setPen(Qt::black);
+            p.drawText(place.adjusted(box + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(m_entries.at(i).text, Qt::ElideRight, place.width() - box - 4));
+        }
+    }
+
+private:
+    void relayout()
+    {
+        m_places.clear();
+        const QFontMetrics fm = fontMetrics();
+        const int line = fm.height() + 2, margin = 8, available = qMax(50, width() - 2 * margin);
+        // Entries in rows, centred; a row is full when the next entry does not fit.
+        QVector<QVector<int>> rows(1);
+        QVector<int> rowWidths(1, 0);
+        QVector<int> widths;
+        for (const Entry &e : m_entries) {
+            const int w = qMin(available, fm.height() + fm.horizontalAdvance(e.text) + 4);
+            widths << w;
+            const int spacing = rows.last().isEmpty() ? 0 : 16;
+            if (!rows.last().isEmpty() && rowWidths.last() + spacing + w > available) {
+                rows.append(QVector<int>());
+                rowWidths.append(0);
+            }
+            rowWidths.last() += (rows.last().isEmpty() ? 0 : 16) + w;
+            rows.last().append(int(widths.size()) - 1);
+        }
+        m_places.resize(m_entries.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            int x = margin + (available - rowWidths.at(r)) / 2;
+            for (int i : rows.at(r)) {
+                m_places[i] = QRect(x, margin / 2 + r * line, widths.at(i), line);
+                x += widths.at(i) + 16;
+            }
+        }
+        const int height = m_entries.isEmpty() ? 0 : int(rows.size()) * line + margin;
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+    QVector<Entry> m_entries;
+    QVector<QRect> m_places;
+};
+
+namespace {
 QButtonGroup *RadioGroup(QGroupBox *box, const QStringList &items)
 {
     auto *group = new QButtonGroup(box);
@@ -141,8 +219,7 @@ TChartForm::TChartForm(TDB &db, const QStringList &typeIds, const QStringList &t
     m_chart->setBackgroundRoundness(0);
     m_chart->setDropShadowEnabled(false);
     m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->legend()->setShowToolTips(true);
+    m_chart->legend()->hide();
     sLinear = new QHorizontalBarSeries(this);
     sLinear->setObjectName(QStringLiteral("sLinear"));
     sLinear->setBarWidth(0.9);
@@ -152,14 +229,28 @@ TChartForm::TChartForm(TDB &db, const QStringList &typeIds, const QStringList &t
     sRound = new QPieSeries(this);
     sRound->setObjectName(QStringLiteral("sRound"));
     sRound->setPieSize(0.7);
-    chartView = new QChartView(m_chart, this);
+    pnChart = new QWidget(this);
+    pnChart->setObjectName(QStringLiteral("pnChart"));
+    pnChart->setAutoFillBackground(true);
+    QPalette white = pnChart->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    pnChart->setPalette(white);
+    auto *chartColumn = new QVBoxLayout(pnChart);
+    chartColumn->setContentsMargins(0, 0, 0, 4);
+    chartColumn->setSpacing(0);
+    chartView = new QChartView(m_chart, pnChart);
     chartView->setObjectName(QStringLiteral("Chart"));
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumSize(400, 300);
+    chartView->setFrameShape(QFrame::NoFrame);
+    m_legend = new TChartLegend(pnChart);
+    m_legend->setObjectName(QStringLiteral("legend"));
+    chartColumn->addWidget(chartView, 1);
+    chartColumn->addWidget(m_legend);
 
     auto *main = new QHBoxLayout(this);
     main->addWidget(params);
-    main->addWidget(chartView, 1);
+    main->addWidget(pnChart, 1);
 
     activateSeries(kBars);
 
@@ -209,33 +300,28 @@ void TChartForm::activateSeries(int kind)
     // Only the active series is in the chart; the other keeps its points.
     for (QAbstractSeries *s : m_chart->series())
         m_chart->removeSeries(s);
-    for (QAbstractAxis *axis : m_chart->axes()) {
-        m_chart->removeAxis(axis);
-        delete axis;
+    if (!m_counts) {
+        m_counts = new QValueAxis;
+        m_counts->setLabelFormat(QStringLiteral("%d"));
+        m_chart->addAxis(m_counts, Qt::AlignBottom);
     }
+    m_counts->setVisible(kind == kBars);
     if (kind == kPie) {
         m_chart->addSeries(sRound);
     } else {
         m_chart->addSeries(sLinear);
-        auto *counts = new QValueAxis;
-        counts->setLabelFormat(QStringLiteral("%d"));
-        auto *groups = new QBarCategoryAxis;
-        groups->append(QStringLiteral(" "));
-        groups->setVisible(false);
-        m_chart->addAxis(counts, Qt::AlignBottom);
-        m_chart->addAxis(groups, Qt::AlignLeft);
-        sLinear->attachAxis(counts);
-        sLinear->attachAxis(groups);
+        sLinear->attachAxis(m_counts);
         double top = 0;
         for (const QBarSet *set : sLinear->barSets())
             top = qMax(top, set->at(0));
         // Room for the value at the end of the longest bar; whole numbers on the axis.
         if (top <= 8) {
-            counts->setRange(0, top + 1);
-            counts->setTickCount(int(top) + 2);
+            m_counts->setRange(0, top + 1);
+            m_counts->setTickCount(int(top) + 2);
         } else {
-            counts->setRange(0, top * 1.12);
-            counts->applyNiceNumbers();
+            m_counts->setRange(0, top * 1.12);
+            m_counts->setTickCount(6);
+            m_counts->applyNiceNumbers();
         }
     }
     labelLegend();
@@ -271,16 +357,15 @@ void TChartForm::labelLegend()
         slice->setLabel(russian.toString(percent, 'f', percent == std::floor(percent) ? 0 : 1) + QStringLiteral(" %"));
         slice->setLabelVisible(true);
     }
-    const QList<QLegendMarker *> markers = m_chart->legend()->markers();
-    for (int i = 0; i < markers.size(); ++i) {
-        if (m_activeKind == kPie && i < sRound->count()) {
-            const QPieSlice *slice = sRound->slices().at(i);
-            markers.at(i)->setLabel(LegendText(slice->property(kNameProperty).toString(), slice->value()));
-        } else if (m_activeKind == kBars && i < sLinear->count()) {
-            const QBarSet *set = sLinear->barSets().at(i);
-            markers.at(i)->setLabel(LegendText(set->label(), set->at(0)));
-        }
+    QVector<TChartLegend::Entry> entries;
+    if (m_activeKind == kPie) {
+        for (QPieSlice *slice : sRound->slices())
+            entries.append({slice->color(), LegendText(slice->property(kNameProperty).toString(), slice->value())});
+    } else {
+        for (QBarSet *set : sLinear->barSets())
+            entries.append({set->color(), LegendText(set->label(), set->at(0))});
     }
+    m_legend->setEntries(entries);
 }
 
 QVector<TChartForm::Point> TChartForm::barPoints() const
@@ -299,13 +384,7 @@ QVector<TChartForm::Point> TChartForm::piePoints() const
     return points;
 }
 
-QStringList TChartForm::legendTexts() const
-{
-    QStringList texts;
-    for (const QLegendMarker *marker : m_chart->legend()->markers())
-        texts << marker->label();
-    return texts;
-}
+QStringList TChartForm::legendTexts() const { return m_legend->texts(); }
 
 // ---- commands -----------------------------------------------------------------------------------
 
@@ -343,11 +422,11 @@ QString TChartForm::btnExcelClick()
 
 QImage TChartForm::chartImage() const
 {
-    QImage image(chartView->size(), QImage::Format_RGB32);
+    QImage image(pnChart->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    chartView->render(&painter);
+    pnChart->render(&painter);
     return image;
 }
 

@@ -15,6 +15,8 @@ class QDateEdit;
 class QHorizontalBarSeries;
 class QPieSeries;
 class QPushButton;
+class QValueAxis;
+class TChartLegend;
 class TDB;
 
 class TChartForm : public QDialog {
@@ -61,6 +63,7 @@ public:
     QPushButton *btnExcel = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnCancel = nullptr;
+    QWidget *pnChart = nullptr;        // the chart with its legend below: what is saved
     QChartView *chartView = nullptr;
     QHorizontalBarSeries *sLinear = nullptr;
     QPieSeries *sRound = nullptr;
@@ -74,5 +77,7 @@ private:
     TDB &m_db;
     const QStringList &m_typeIds;
     QChart *m_chart = nullptr;
+    QValueAxis *m_counts = nullptr; // the bars' axis, hidden while the pie is shown
+    TChartLegend *m_legend = nullptr;
     int m_activeKind = -1;
 };

@@ -226,7 +226,7 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
         const QImage saved(typed + ".bmp", "BMP");
         QVERIFY(!saved.isNull());
-        QCOMPARE(saved.size(), c.form->chartView->size());
+        QCOMPARE(saved.size(), c.form->pnChart->size());
         QCOMPARE(QColor(saved.pixel(2, 2)), QColor(Qt::white));
         QCOMPARE(shell.last()->verb, QString("open"));
         QCOMPARE(shell.last()->arguments, QStringList{c.app.path()});
