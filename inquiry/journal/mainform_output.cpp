@@ -72,6 +72,8 @@ void TMainForm::actPrintExecute()
 
 bool TMainForm::PrintJournal(QPrinter &printer)
 {
+    if (!m_db)
+        return false;
     TJournalPrintJob job;
     job.model = m_model;
     // The texts of this print, made from the designs: the chosen «Отбор» value, the total.
