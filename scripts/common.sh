@@ -9,6 +9,7 @@ PACKAGES=(
   libsodium-dev libsqlite3-dev
   xvfb xauth
   qt6-tools-dev qt6-tools-dev-tools   # Qt Help and the help file compiler
+  p7zip-full      # 7za: the backup archive of the answers and the database
   libzip-dev      # workbooks (.xlsx) are zip archives
   libpugixml-dev  # the XML inside the workbooks
   python3-openpyxl  # makes the report templates and checks the written workbooks in tests

@@ -14,7 +14,9 @@ namespace {
 const QString kSql = QStringLiteral("SQL");
 const QString kCommon = QStringLiteral("COMMON");
 // Where the status of answered inquiries is posted unless Inquiry.ini names another address.
-const QString kDefaultStatusUrl = QStringLiteral("http://archive.example.ru/inquiry.php");
+// The archive's own address is set in Inquiry.ini; until then the reserved name fails at
+// once instead of posting to a host someone else may own.
+const QString kDefaultStatusUrl = QStringLiteral("http://archive.invalid/inquiry.php");
 } // namespace
 
 QString TFilterList::conditionText() const

@@ -7,6 +7,10 @@
 //   tdb_years.cpp    yearly tables and the view over all years
 //   tdb_lookups.cpp  lookup lists, login check, user counters
 //   tdb_files.cpp    answer paths, attachments, closing and the backup copy
+//   tdb_charts.cpp   grouped counts for the charts
+//   tdb_export.cpp   the journal written into a workbook
+//   tdb_upload.cpp   the status upload to the archive's web page
+//   tdb_archive.cpp  the backup archive of the answers and the database
 
 #include "connection.h"
 #include "query.h"
@@ -264,6 +268,36 @@ public:
     // opens it in the spreadsheet program. A report that failed halfway is still saved and
     // opened with what it holds. The result says what happened, in Russian, for the user.
     TReportResult ShowReport(const TReportRequest &request);
+    // ---- journal output: charts, export, status upload, backup archive ----------------------
+    // (tdb_charts.cpp, tdb_export.cpp, tdb_upload.cpp, tdb_archive.cpp)
+    // Counts of inquiries between two days grouped by one property, ascending by count:
+    // type 0 = all types; dependOn 0..6 = type, topic, result, executor, applicant status,
+    // source, way of delivery; countKind 0 = received (reg_date), 1 = executed
+    // (result_date). A read-only query, not opened, owned by the caller.
+    std::unique_ptr<TQuery> ChartCounts(int type, int dependOn, int countKind, const QDate &start,
+                                        const QDate &end);
+    // The journal's shown rows written into a new workbook (a file in TempDir) opened in the
+    // spreadsheet program; returns its path (empty when it could not be saved). When filling
+    // fails, what was filled is opened and the error is raised afterwards.
+    QString ExportJournal();
+    // Writes the headers and the shown rows (from row 3) into a workbook.
+    void FillJournalWorkbook(TWorkbook &workbook);
+    // The status upload: the body of the request for the given day (an empty text when no
+    // inquiry of the two years was registered in the last 185 days) and its row count.
+    QByteArray StatusUploadBody(const QDate &today, int *rows = nullptr);
+    // Posts the status of recent inquiries to StatusUrl and reports the outcome in a box.
+    void UploadStatus();
+    // The day the upload counts back from; the local date unless a test sets another.
+    std::function<QDate()> CurrentDate = [] { return QDate::currentDate(); };
+    // How long the upload waits for the web page (a silent server must not hold the journal).
+    int UploadTimeoutMs = 60000;
+    // The backup archive of the answers folder and a snapshot of the database file.
+    struct TArchiveResult {
+        enum Outcome { NotStarted, Saved, SavedIncomplete, Failed };
+        Outcome outcome = NotStarted;
+        QString output; // what the archiver or the snapshot said
+    };
+    TArchiveResult ArchiveData(const QString &archivePath);
 
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.
@@ -391,3 +425,9 @@ private:
 
 // A date in the one form SQL text uses: "yyyy-mm-dd" in double quotes.
 QString SqlDate(const QDate &date);
+
+// A new file name for a workbook in TempDir: the stem with the time, numbered when taken.
+QString NewTempWorkbookPath(const QString &stem);
+// Saves a workbook under such a name and opens it in the spreadsheet program; errors are
+// shown. Returns the path, empty when it could not be saved.
+QString ShowWorkbook(TWorkbook &workbook, const QString &stem);

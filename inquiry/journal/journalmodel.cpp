@@ -52,6 +52,18 @@ TJournalRowLook JournalRowLook(const TQuery &journal, int row, int today, int du
     return look;
 }
 
+TQueryModel::StyleFunction JournalRowStyle()
+{
+    return [](const TQuery &q, int row) {
+        const TJournalRowLook look = JournalRowLook(q, row, Session().Today, Session().DueWarnDays);
+        TQueryModel::RowStyle style;
+        style.bold = look.bold;
+        style.background = look.background;
+        style.foreground = look.text;
+        return style;
+    };
+}
+
 namespace {
 // Takes up to `need` pixels from the chosen columns, each at most down to its floor, in
 // proportion to what each can give. Returns what is still needed.

@@ -1,6 +1,8 @@
 #pragma once
 // The journal grid's columns and row colours over the journal dataset.
 
+#include "querymodel.h"
+
 #include <QColor>
 #include <QString>
 #include <QVector>
@@ -27,6 +29,8 @@ inline const QColor NotSeen{102, 51, 51};
 // The look of a visible row of the journal dataset on the given day (a day number) with
 // the given warning days.
 TJournalRowLook JournalRowLook(const TQuery &journal, int row, int today, int dueWarnDays);
+// The grid's row colouring: JournalRowLook on the session's day and warning days.
+TQueryModel::StyleFunction JournalRowStyle();
 
 // Grid columns by position, named by the inquiry columns they show.
 enum JournalColumn {

@@ -507,6 +507,7 @@ void TMainForm::setDataModule(TDB *db)
         wire(a);
     wireAdmin();
     wireReports();
+    wireOutputCommands();
     applyAccess();
 
     cbParam->setCurrentIndex(0);
@@ -552,14 +553,7 @@ void TMainForm::attachJournalSource()
     TQueryModel *old = m_model;
     m_model = new TQueryModel(source, this);
     m_model->setColumns(columns);
-    m_model->setStyle([](const TQuery &q, int row) {
-        const TJournalRowLook look = JournalRowLook(q, row, Session().Today, Session().DueWarnDays);
-        TQueryModel::RowStyle style;
-        style.bold = look.bold;
-        style.background = look.background;
-        style.foreground = look.text;
-        return style;
-    });
+    m_model->setStyle(JournalRowStyle());
     const bool first = old == nullptr;
     delete m_viewBinding; // the grid follows one journal source at a time
     m_viewBinding = BindViewToQuery(MainGrid, m_model, source);

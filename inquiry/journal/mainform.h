@@ -9,6 +9,7 @@
 // mainform_commands.cpp the commands on one inquiry: new, card, copies, delete, answers
 // mainform_reports.cpp  the text reports («Текстовые ...»)
 // mainform_grid.cpp     the grid's column widths, sort marker and keyboard moves
+// mainform_output.cpp   charts, the printed journal, the export, the status upload, the backup
 
 #include <QDate>
 #include <QHash>
@@ -33,6 +34,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QTabBar;
@@ -110,6 +112,16 @@ public:
     void updateAnswerItems();
     // «Текстовые ...»: the report dialog, shown modally and destroyed afterwards.
     void actReportTextExecute();
+    // The journal taken out of the program (mainform_output.cpp).
+    void actReportChartExecute();
+    void actPrintExecute();
+    // Prints the journal on a printer already set up; the grid is as before afterwards,
+    // whatever happened. False (the error shown) when the printer could not print.
+    bool PrintJournal(QPrinter &printer);
+    void actExportExecute();
+    void actUploadStatusExecute();
+    void actBackupExecute();
+    void RunArchiver(const QString &archivePath);
 
     // ---- controls, by the names the program uses ---------------------------------------
     QAction *actNew = nullptr;
@@ -222,6 +234,7 @@ private:
 
     void copyInquiry(bool asDouble);
     void followAnswerItems();
+    void wireOutputCommands();
 
     TDB *m_db = nullptr;
     TInquiryForm *m_card = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <functional>
 
 class TRecordingShell final : public TShell {
 public:
@@ -21,6 +22,8 @@ public:
     QList<Call> calls;
     bool succeed = true;         // what the opening and starting verbs answer
     QQueue<RunResult> runResults; // answers of run(); when empty: started, exit code 0
+    // Called by run() before it answers, to do what the program would (write its output file).
+    std::function<void(const QString &program, const QStringList &arguments)> onRun;
 
     bool openDocument(const QString &path) override { return record("open", {}, {path}); }
     bool openInWriter(const QString &path) override { return record("writer", {}, {path}); }
@@ -34,6 +37,8 @@ public:
     RunResult run(const QString &program, const QStringList &arguments, int) override
     {
         calls.append({QStringLiteral("run"), program, arguments});
+        if (onRun)
+            onRun(program, arguments);
         if (!runResults.isEmpty())
             return runResults.dequeue();
         RunResult ok;

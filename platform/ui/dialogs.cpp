@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <QFileInfo>
+
 namespace {
 
 class SilentDialogs final : public TDialogs {
@@ -9,6 +11,11 @@ public:
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(const QString &, const QString &) override { return {}; }
+    QString saveFileAs(const QString &, const QString &, const QStringList &, const QString &) override
+    {
+        return {};
+    }
+    bool printerSetup(QPrinter &) override { return false; }
 };
 
 SilentDialogs g_silent;
@@ -23,4 +30,11 @@ TDialogs *SetDialogs(TDialogs *dialogs)
     TDialogs *previous = g_current == &g_silent ? nullptr : g_current;
     g_current = dialogs ? dialogs : &g_silent;
     return previous;
+}
+
+QString WithDefaultSuffix(const QString &path, const QString &defaultSuffix)
+{
+    if (path.isEmpty() || defaultSuffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + defaultSuffix;
 }

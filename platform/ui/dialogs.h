@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 class TDialogs {
 public:
     enum class Icon { Information, Warning, Error, Question };
@@ -31,7 +33,20 @@ public:
         Q_UNUSED(selected);
         return openFile(title, dir, filters.join(QStringLiteral(";;")));
     }
+
+    // A save dialog whose answer always carries a suffix: a name typed without one gets
+    // defaultSuffix (no dot). An existing file is only answered after the user agreed to
+    // replace it. Filters in the Qt form, one per entry ("ZIP-архивы (*.zip)"). Empty when
+    // cancelled.
+    virtual QString saveFileAs(const QString &title, const QString &path, const QStringList &filters,
+                               const QString &defaultSuffix) = 0;
+    // The printer setup: the user chooses a printer (or a PDF file) and its options on the
+    // printer given, whose settings (orientation, say) are preset. False when cancelled.
+    virtual bool printerSetup(QPrinter &printer) = 0;
 };
+
+// The path with the suffix added when its file name has none ("Копия" -> "Копия.zip").
+QString WithDefaultSuffix(const QString &path, const QString &defaultSuffix);
 
 // The installed seam; a silent default (OK, No, cancel) until one is installed.
 TDialogs &Dialogs();

@@ -5,8 +5,10 @@
 
 #include "dialogs.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QQueue>
+#include <functional>
 
 class TScriptedDialogs final : public TDialogs {
 public:
@@ -49,6 +51,31 @@ public:
     QStringList lastFilters;
     int filterAtStart = -1;
     QQueue<int> chosenFilters;
+
+    // The save dialog with a suffix: the next path gets the suffix; when that file exists,
+    // the replace question is recorded and answered from `answers` (No: cancelled).
+    QStringList saveFilters; // the filters the last saveFileAs offered
+    QString saveFileAs(const QString &, const QString &, const QStringList &filters,
+                       const QString &defaultSuffix) override
+    {
+        saveFilters = filters;
+        const QString path = WithDefaultSuffix(nextPath(), defaultSuffix);
+        if (!path.isEmpty() && QFileInfo::exists(path)
+            && question(Icon::Warning, QStringLiteral("Сохранение"),
+                        QStringLiteral("Файл %1 уже существует. Заменить его?").arg(path), false) != Answer::Yes)
+            return {};
+        return path;
+    }
+
+    // The printer setup answers through this function (the test sets the output, a PDF
+    // file for instance); without one it is cancelled. Counts how often it was shown.
+    std::function<bool(QPrinter &)> printerAnswer;
+    int printerSetups = 0;
+    bool printerSetup(QPrinter &printer) override
+    {
+        ++printerSetups;
+        return printerAnswer ? printerAnswer(printer) : false;
+    }
 
     const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
 

@@ -12,4 +12,7 @@ public:
     QString chooseFolder(const QString &title, const QString &dir) override;
     QString openFileFiltered(const QString &title, const QString &dir, const QStringList &filters,
                              int *selected) override;
+    QString saveFileAs(const QString &title, const QString &path, const QStringList &filters,
+                       const QString &defaultSuffix) override;
+    bool printerSetup(QPrinter &printer) override;
 };

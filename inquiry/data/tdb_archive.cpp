@@ -1,0 +1,153 @@
+// The backup archive: the answers folder and a snapshot of the database file packed by the
+// 7-Zip command line (7za).
+
+#include "dialogs.h"
+#include "shell.h"
+#include "tdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+constexpr int kSnapshotRetries = 200; // 50 ms apart: ten seconds of other workstations' writes
+
+// Copies the open database into a new file through the engine's online backup: one
+// consistent state even while other workstations write. Returns an error text, or empty.
+QString Snapshot(sqlite3 *source, const QString &target)
+{
+    sqlite3 *dest = nullptr;
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close(dest);
+        return error;
+    }
+    QString error;
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
+    if (!backup) {
+        error = QString::fromUtf8(sqlite3_errmsg(dest));
+    } else {
+        int rc = SQLITE_OK;
+        for (int attempt = 0; attempt < kSnapshotRetries; ++attempt) {
+            rc = sqlite3_backup_step(backup, -1); // all pages under one read lock
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            QThread::msleep(50);
+        }
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            error = QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    sqlite3_close(dest);
+    return error;
+}
+
+// The lines of the archiver's report that say what went wrong (its warnings and errors
+// with the line after each); the last lines when it named none.
+QString ReportLines(const QByteArray &output)
+{
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    QStringList picked;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.contains(QStringLiteral("WARNING"), Qt::CaseInsensitive)
+            || line.contains(QStringLiteral("ERROR"), Qt::CaseInsensitive)) {
+            picked << line;
+            if (i + 1 < lines.size() && !lines.at(i + 1).trimmed().isEmpty())
+                picked << lines.at(i + 1).trimmed();
+        }
+    }
+    if (picked.isEmpty()) {
+        for (const QString &l : lines)
+            if (!l.trimmed().isEmpty())
+                picked << l.trimmed();
+        picked = picked.mid(qMax(0, int(picked.size()) - 10));
+    }
+    picked.removeDuplicates();
+    return picked.mid(0, 20).join(QLatin1Char('\n'));
+}
+
+// A free name beside the archive with its extension, which tells 7-Zip the format.
+QString TemporaryBeside(const QFileInfo &target)
+{
+    for (;;) {
+        const QString name = QStringLiteral("%1.part%2.%3")
+                                 .arg(target.completeBaseName())
+                                 .arg(QRandomGenerator::global()->bounded(100000, 999999))
+                                 .arg(target.suffix());
+        const QString path = target.dir().filePath(name);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+} // namespace
+
+TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
+{
+    TArchiveResult result;
+    // 7-Zip adds ".7z" to a name without extension; the archive is a zip unless named .7z.
+    const QFileInfo target(WithDefaultSuffix(QFileInfo(archivePath).absoluteFilePath(), QStringLiteral("zip")));
+
+    // The database as one consistent state, under its own file name, in a folder of its own.
+    const QString tempRoot = Session().TempDir.isEmpty() ? QDir::tempPath() : Session().TempDir;
+    QTemporaryDir folder(QDir(tempRoot).filePath(QStringLiteral("veltika-backup-XXXXXX")));
+    if (!folder.isValid()) {
+        result.outcome = TArchiveResult::Failed;
+        result.output = folder.errorString();
+        return result;
+    }
+    const QString snapshot = folder.filePath(QFileInfo(databaseFile()).fileName());
+    QString error;
+    if (auto *handle = static_cast<sqlite3 *>(zServer.sqliteHandle())) {
+        error = Snapshot(handle, snapshot);
+    } else {
+        sqlite3 *source = nullptr;
+        if (sqlite3_open_v2(databaseFile().toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            error = Snapshot(source, snapshot);
+        else
+            error = QString::fromUtf8(sqlite3_errmsg(source));
+        sqlite3_close(source);
+    }
+    if (!error.isEmpty()) {
+        result.outcome = TArchiveResult::Failed;
+        result.output = error;
+        return result;
+    }
+
+    // A new archive under a temporary name, put in place only when the archiver is done:
+    // an earlier archive is replaced (7-Zip's "a" would add to it) and survives a failure.
+    const QString partial = TemporaryBeside(target);
+    const TShell::RunResult run = Shell().run(
+        QStringLiteral("7za"),
+        {QStringLiteral("a"), partial, QStringLiteral("-ssw"), Session().AnswersDir, snapshot}, 0);
+    if (!run.started) {
+        QFile::remove(partial);
+        result.outcome = TArchiveResult::NotStarted;
+        return result;
+    }
+    result.output = ReportLines(run.output);
+    // 0: done; 1: done, but some files could not be read; 2 and more: failed.
+    if (run.timedOut || run.exitCode < 0 || run.exitCode >= 2 || !QFileInfo::exists(partial)) {
+        QFile::remove(partial);
+        result.outcome = TArchiveResult::Failed;
+        return result;
+    }
+    // rename() replaces the earlier file in one step.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+        QFile::remove(partial);
+        result.outcome = TArchiveResult::Failed;
+        result.output = QStringLiteral("файл не удалось заменить");
+        return result;
+    }
+    result.outcome = run.exitCode == 0 ? TArchiveResult::Saved : TArchiveResult::SavedIncomplete;
+    return result;
+}

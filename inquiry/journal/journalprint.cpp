@@ -1,0 +1,189 @@
+#include "journalprint.h"
+
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+namespace {
+const QString kFontFamily = QStringLiteral("Tahoma");
+
+// Paints pages top to bottom: keeps the position on the page and numbers the pages.
+class TPagePainter {
+public:
+    TPagePainter(QPrinter &printer, QPainter &painter) : m_printer(printer), m_painter(painter)
+    {
+        const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+        width = area.width();
+        m_pageHeight = area.height();
+        m_footerFont = QFont(kFontFamily, 7);
+        m_painter.setFont(m_footerFont);
+        m_footer = m_painter.fontMetrics().height() + mm(2);
+    }
+
+    int mm(double millimetres) const { return qRound(millimetres * m_printer.resolution() / 25.4); }
+    int bottom() const { return m_pageHeight - m_footer; }
+    bool fits(int height) const { return y + height <= bottom(); }
+
+    void newPage()
+    {
+        finishPage();
+        m_printer.newPage();
+        y = 0;
+    }
+    void finishPage()
+    {
+        m_painter.save();
+        m_painter.setFont(m_footerFont);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(QRect(0, m_pageHeight - m_footer + mm(1), width, m_footer - mm(1)),
+                           Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Страница %1").arg(m_page));
+        m_painter.restore();
+        ++m_page;
+    }
+
+    int width = 0;
+    int y = 0;
+
+private:
+    QPrinter &m_printer;
+    QPainter &m_painter;
+    QFont m_footerFont;
+    int m_pageHeight = 0;
+    int m_footer = 0;
+    int m_page = 1;
+};
+
+constexpr int kTextFlags = Qt::TextWordWrap;
+
+void PaintLines(QPainter &painter, TPagePainter &page, const QVector<TPrintLine> &lines)
+{
+    for (const TPrintLine &line : lines) {
+        QFont font(kFontFamily, line.pointSize);
+        font.setBold(line.bold);
+        painter.setFont(font);
+        const QString text = line.text.isEmpty() ? QStringLiteral(" ") : line.text;
+        const int height = painter.fontMetrics()
+                               .boundingRect(QRect(0, 0, page.width, 1 << 24), kTextFlags | int(line.alignment), text)
+                               .height();
+        if (!page.fits(height) && page.y > 0)
+            page.newPage();
+        painter.drawText(QRect(0, page.y, page.width, height), kTextFlags | int(line.alignment | Qt::AlignTop), text);
+        page.y += height;
+    }
+}
+} // namespace
+
+QVector<TPrintLine> JournalTextBefore()
+{
+    return {{QStringLiteral("Журнал регистрации обращений граждан"), Qt::AlignHCenter, true, 12},
+            {QString(), Qt::AlignRight, false, 9}};
+}
+
+QVector<TPrintLine> JournalTextAfter()
+{
+    return {{QString(), Qt::AlignLeft, false, 9}, {QString(), Qt::AlignLeft, false, 9}};
+}
+
+bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error) {
+            *error = printer.outputFileName().isEmpty()
+                         ? QStringLiteral("принтер «%1» недоступен").arg(printer.printerName())
+                         : QStringLiteral("не удалось записать файл %1").arg(printer.outputFileName());
+        }
+        return false;
+    }
+    TPagePainter page(printer, painter);
+    PaintLines(painter, page, job.before);
+
+    // Column edges: the grid's widths scaled to the page width.
+    const int n = int(job.columns.size());
+    QVector<int> edges(n + 1, 0);
+    double total = 0;
+    for (const TPrintColumn &c : job.columns)
+        total += qMax(1, c.width);
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += qMax(1, job.columns.at(i).width);
+        edges[i + 1] = qRound(sum * page.width / total);
+    }
+    const int pad = page.mm(0.8);
+    const QPen gridPen(Qt::black, qMax(1, page.mm(0.12)));
+
+    QFont bodyFont(kFontFamily, job.pointSize);
+    QFont titleFont = bodyFont;
+    titleFont.setBold(true);
+
+    // The height a row needs for its wrapped texts; a short text is measured cheaply.
+    const auto rowHeight = [&](const QStringList &texts, const QFont &font) {
+        painter.setFont(font);
+        const QFontMetrics fm = painter.fontMetrics();
+        int height = fm.height();
+        for (int i = 0; i < n; ++i) {
+            const int inner = qMax(1, edges[i + 1] - edges[i] - 2 * pad);
+            const QString &text = texts.at(i);
+            if (text.isEmpty() || (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= inner))
+                continue;
+            height = qMax(height, fm.boundingRect(QRect(0, 0, inner, 1 << 24), kTextFlags, text).height());
+        }
+        return height + 2 * pad;
+    };
+    const auto paintRow = [&](const QStringList &texts, const QFont &font, int height, bool title) {
+        painter.setFont(font);
+        const bool clip = !page.fits(height);
+        if (clip)
+            height = page.bottom() - page.y; // taller than a page: cut at its foot
+        for (int i = 0; i < n; ++i) {
+            const QRect cell(edges[i], page.y, edges[i + 1] - edges[i], height);
+            if (title)
+                painter.fillRect(cell, QColor(235, 235, 235));
+            painter.setPen(gridPen);
+            painter.drawRect(cell);
+            painter.setPen(Qt::black);
+            const QRect inner = cell.adjusted(pad, pad, -pad, -pad);
+            if (clip)
+                painter.setClipRect(inner);
+            const Qt::Alignment align = title ? Qt::AlignHCenter : job.columns.at(i).alignment;
+            painter.drawText(inner, kTextFlags | int((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop), texts.at(i));
+            if (clip)
+                painter.setClipping(false);
+        }
+        page.y += height;
+    };
+
+    QStringList titles;
+    for (const TPrintColumn &c : job.columns)
+        titles << c.title;
+    const int titleHeight = rowHeight(titles, titleFont);
+    if (!page.fits(titleHeight * 2) && page.y > 0)
+        page.newPage();
+    paintRow(titles, titleFont, titleHeight, true);
+
+    const int rows = job.model ? job.model->rowCount() : 0;
+    bool rowsOnPage = false;
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
+        texts.clear();
+        for (const TPrintColumn &c : job.columns)
+            texts << job.model->data(job.model->index(r, c.modelColumn), Qt::DisplayRole).toString();
+        const int height = rowHeight(texts, bodyFont);
+        if (!page.fits(height) && rowsOnPage) {
+            page.newPage();
+            paintRow(titles, titleFont, titleHeight, true);
+        }
+        paintRow(texts, bodyFont, height, false);
+        rowsOnPage = true;
+    }
+
+    PaintLines(painter, page, job.after);
+    page.finishPage();
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("печать не завершена");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,88 @@
+// Pictures of the journal's output for the documentation:
+//   outputshots --dir <program folder> --out <folder>
+// The charts window with bars and with the pie (inquiries by topic), and the journal printed
+// into a PDF file (turn its pages into pictures with pdftoppm).
+
+#include "application.h"
+#include "chartform.h"
+#include "mainform.h"
+#include "scripteddialogs.h"
+#include "tdb.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDateEdit>
+#include <QDir>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabBar>
+#include <cstdio>
+
+namespace {
+void save(QWidget &w, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!w.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
+    parser.process(app);
+    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
+    QDir().mkpath(out);
+    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    QApplication::setApplicationDisplayName(ProductName());
+
+    TScriptedDialogs dialogs; // nothing may wait for a click
+    TMainForm form;
+    TDB db;
+    if (Session().NeedDbSetup || !db.CheckLogin(AdminUserName(), QString())) {
+        std::fprintf(stderr, "no usable database in %s\n", qPrintable(QDir::currentPath()));
+        return 1;
+    }
+    form.setDataModule(&db);
+    form.resize(1000, 640);
+    form.show();
+
+    {
+        QStringList names;
+        for (int i = 0; i < form.tcInqTabs->count(); ++i)
+            names << form.tcInqTabs->tabText(i);
+        TChartForm chart(db, form.TabTypeIds, names, 0, &form);
+        chart.resize(980, 620);
+        chart.show();
+        chart.cbDependOn->setCurrentIndex(1);
+        chart.cbDependOnChange(1);
+        chart.btnShow->click();
+        save(chart, out, QStringLiteral("chart-bars"));
+        chart.rgChartKind->button(1)->click();
+        save(chart, out, QStringLiteral("chart-pie"));
+        chart.cbDependOn->setCurrentIndex(2);
+        chart.cbDependOnChange(2);
+        chart.btnShow->click();
+        save(chart, out, QStringLiteral("chart-pie-results"));
+    }
+
+    // The journal of the first type, printed.
+    form.tcInqTabs->setCurrentIndex(1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(out).filePath(QStringLiteral("journal-print.pdf")));
+    if (form.PrintJournal(printer))
+        std::printf("%s\n", qPrintable(printer.outputFileName()));
+    form.close();
+    return 0;
+}
