@@ -21,6 +21,7 @@ TAuthForm::TAuthForm(TDB &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("AuthForm"));
     setWindowTitle(QStringLiteral("Вход в программу"));
+    setProperty("helpContext", 1100);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *header = new QLabel(QStringLiteral("Выберите пользователя и введите пароль"), this);

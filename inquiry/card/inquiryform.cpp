@@ -1,5 +1,7 @@
 #include "inquiryform.h"
 
+#include "helpcontext.h"
+
 #include "addressform.h"
 #include "fieldbinding.h"
 #include "querymodel.h"
@@ -114,6 +116,7 @@ TInquiryForm::TInquiryForm(TDB &db, TAddressForm *address, QWidget *parent)
 {
     setObjectName(QStringLiteral("InquiryForm"));
     setWindowTitle(QStringLiteral("Регистрация запроса"));
+    SetHelpContext(this, 1250);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
@@ -125,6 +128,7 @@ TInquiryForm::TInquiryForm(TDB &db, TAddressForm *address, QWidget *parent)
     tabRegister = new QWidget;
     tabRegister->setObjectName(QStringLiteral("tabRegister"));
     tabExecute = new QWidget;
+    SetHelpContext(tabExecute, 1270);
     tabExecute->setObjectName(QStringLiteral("tabExecute"));
     PageControl1->addTab(tabRegister, QStringLiteral("Регистрация"));
     PageControl1->addTab(tabExecute, QStringLiteral("Исполнение"));
@@ -302,6 +306,7 @@ void TInquiryForm::buildExecutePage()
                                 QStyle::SP_TrashIcon, 402, 202);
 
     gbAnswer = Place(new QGroupBox(QStringLiteral("Создать ответ"), page), "gbAnswer", 4, 362, 518, 80);
+    SetHelpContext(gbAnswer, 1280);
     Label(QStringLiteral("Используя шаблон"), gbAnswer, 8, 16);
     cbTemplate = Lookup(gbAnswer, "cbTemplate", 8, 31, 360);
     btnAnswer = Place(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer", 378, 29, 130, 25);
