@@ -5,6 +5,7 @@
 // into a picture with LibreOffice by the caller).
 
 #include "addressform.h"
+#include "shotutil.h"
 #include "application.h"
 #include "cardanswers.h"
 #include "inquiryform.h"
@@ -21,28 +22,10 @@
 #include <QTableView>
 #include <cstdio>
 
-namespace {
-void save(QWidget &w, const QString &folder, const QString &name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    if (!w.grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
-    parser.process(app);
-    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
-    QDir().mkpath(out);
-    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    const QString out = ParseShotArguments(app);
 
     SetSessionDate(QDate::currentDate()); // as the main window does before the data module
     TScriptedDialogs dialogs; // nothing may wait for a click
@@ -56,9 +39,9 @@ int main(int argc, char **argv)
         TTemplatesForm form(db);
         form.show();
         form.grTemplates->selectRow(0);
-        save(form, out, QStringLiteral("templates-answers"));
+        SaveShot(form, out, QStringLiteral("templates-answers"));
         form.showPage(1);
-        save(form, out, QStringLiteral("templates-questionnaires"));
+        SaveShot(form, out, QStringLiteral("templates-questionnaires"));
         form.reject();
     }
 
@@ -86,7 +69,7 @@ int main(int argc, char **argv)
         QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason); // the template list of its topic and result
         QApplication::sendEvent(card.cbTemplate, &entered);
         card.cbTemplate->setCurrentIndex(0);
-        save(card, out, QStringLiteral("card-answer"));
+        SaveShot(card, out, QStringLiteral("card-answer"));
         card.close();
         return 0;
     }

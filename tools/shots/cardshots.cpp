@@ -2,6 +2,7 @@
 // documentation: cardshots --dir <program folder> --out <folder>
 
 #include "addressform.h"
+#include "shotutil.h"
 #include "application.h"
 #include "inquiryform.h"
 #include "mainform.h"
@@ -46,13 +47,7 @@ qint64 scalar(TDB &db, const QString &sql)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
-    parser.process(app);
-    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
-    QDir().mkpath(out);
-    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 
     TScriptedDialogs dialogs; // nothing may wait for a click

@@ -4,6 +4,7 @@
 // into a PDF file (turn its pages into pictures with pdftoppm).
 
 #include "application.h"
+#include "shotutil.h"
 #include "chartform.h"
 #include "mainform.h"
 #include "scripteddialogs.h"
@@ -20,28 +21,10 @@
 #include <QTabBar>
 #include <cstdio>
 
-namespace {
-void save(QWidget &w, const QString &folder, const QString &name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    if (!w.grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
-    parser.process(app);
-    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
-    QDir().mkpath(out);
-    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 
     TScriptedDialogs dialogs; // nothing may wait for a click
@@ -65,13 +48,13 @@ int main(int argc, char **argv)
         chart.cbDependOn->setCurrentIndex(1);
         chart.cbDependOnChange(1);
         chart.btnShow->click();
-        save(chart, out, QStringLiteral("chart-bars"));
+        SaveShot(chart, out, QStringLiteral("chart-bars"));
         chart.rgChartKind->button(1)->click();
-        save(chart, out, QStringLiteral("chart-pie"));
+        SaveShot(chart, out, QStringLiteral("chart-pie"));
         chart.cbDependOn->setCurrentIndex(2);
         chart.cbDependOnChange(2);
         chart.btnShow->click();
-        save(chart, out, QStringLiteral("chart-pie-results"));
+        SaveShot(chart, out, QStringLiteral("chart-pie-results"));
     }
 
     // The journal of the first type, printed.

@@ -4,6 +4,7 @@
 // positions «Общий об исполнении» and «По исполнителям» as PNG files.
 
 #include "application.h"
+#include "shotutil.h"
 #include "reportform.h"
 #include "tdb.h"
 
@@ -14,28 +15,10 @@
 #include <QListWidget>
 #include <cstdio>
 
-namespace {
-void save(QWidget &w, const QString &folder, const QString &name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    if (!w.grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
-    parser.process(app);
-    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
-    QDir().mkpath(out);
-    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    const QString out = ParseShotArguments(app);
     SetSessionDate(QDate::currentDate());
     TDB db;
     Session().CurrentUser = {1, AdminUserName(), 4};
@@ -45,11 +28,11 @@ int main(int argc, char **argv)
     TReportForm form(db, captions + names, ids + typeIds);
     form.show();
     form.chbStatePart->setChecked(true);
-    save(form, out, QStringLiteral("report-dialog"));
+    SaveShot(form, out, QStringLiteral("report-dialog"));
     form.cbReportKind->setCurrentIndex(2);
     form.cbReportKindChange(2);
     for (int i = 0; i < form.chlUsers->count(); i += 2)
         form.chlUsers->item(i)->setCheckState(Qt::Checked);
-    save(form, out, QStringLiteral("report-dialog-users"));
+    SaveShot(form, out, QStringLiteral("report-dialog-users"));
     return 0;
 }

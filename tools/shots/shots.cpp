@@ -5,6 +5,7 @@
 // README's pictures.
 
 #include "application.h"
+#include "shotutil.h"
 #include "mainform.h"
 #include "query.h"
 #include "russianui.h"
@@ -89,13 +90,7 @@ int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     SetupRussianUi();
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
-    parser.process(app);
-    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
-    QDir().mkpath(out);
-    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    const QString out = ParseShotArguments(app);
     QApplication::setApplicationName(ProductName());
 
     TScriptedDialogs dialogs; // nothing may wait for a click

@@ -1,0 +1,34 @@
+#pragma once
+// What the picture tools share: the command line (--dir program folder, --out pictures
+// folder) and saving a window as a PNG.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QWidget>
+#include <cstdio>
+
+// Saves what the window shows as <folder>/<name>.png and prints the path (or the failure).
+inline void SaveShot(QWidget &w, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!w.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Reads --dir and --out, makes the pictures folder, enters the program folder and returns
+// the pictures folder's absolute path.
+inline QString ParseShotArguments(QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("out")});
+    parser.process(app);
+    const QString out = QDir(parser.value(QStringLiteral("out"))).absolutePath();
+    QDir().mkpath(out);
+    QDir::setCurrent(parser.value(QStringLiteral("dir")));
+    return out;
+}
