@@ -48,6 +48,57 @@ private slots:
         QVERIFY(!QFile::exists(app.file("inquiry.sdb")));
     }
 
+    void databaseThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << "missing" << "Не найдена база данных";
+        QTest::newRow("damaged") << "damaged" << "поврежден или не является базой данных";
+        QTest::newRow("read-only") << "read-only" << "только для чтения, поэтому таблицы 2026 года";
+        QTest::newRow("busy") << "busy" << "занята другим рабочим местом";
+        QTest::newRow("not the program's") << "foreign" << "нет таблиц программы";
+    }
+    void databaseThatCannotBeUsed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        TAppFolder app(QDate(2026, 3, 18), kind != "missing" && kind != "damaged" && kind != "foreign");
+        app.ini().writeString("SQL", "BusyTimeout", "200");
+        if (kind == "damaged") {
+            QFile f(app.file("inquiry.sdb"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("SQLite format 3").append(4081, '\x7f'));
+        } else if (kind == "foreign") {
+            TConnection c;
+            c.database = app.file("inquiry.sdb");
+            QVERIFY(c.create());
+            QVERIFY(c.execDirect("CREATE TABLE photos (id integer)"));
+        }
+        TConnection locker;
+        if (kind == "busy") {
+            locker.database = app.file("inquiry.sdb");
+            QVERIFY(locker.open());
+            QVERIFY(locker.execDirect("BEGIN EXCLUSIVE"));
+        }
+        if (kind == "read-only") // what a file without the right to write gives
+            TConnection::onEveryConnect = [](TConnection &c) { c.execDirect("PRAGMA query_only = ON"); };
+        TScriptedDialogs dialogs;
+        TStartup s;
+        bool loginAsked = false;
+        s.login = [&](TDB &) { return loginAsked = true; };
+        const int code = s.exec();
+        TConnection::onEveryConnect = nullptr;
+        QCOMPARE(code, 0);
+        QVERIFY(!loginAsked);
+        QCOMPARE(dialogs.shown.size(), 1);
+        const QString text = dialogs.shown.first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY(text.contains(QDir::toNativeSeparators(app.file("inquiry.sdb"))));
+        // A new database is advised only when there is none.
+        QCOMPARE(text.contains("создайте новую базу"), kind == "missing");
+        QVERIFY(!text.contains("SELECT") && !text.contains("CREATE"));
+    }
+
     void cancelledLoginWritesNothing()
     {
         TAppFolder app;

@@ -44,6 +44,8 @@ bool TConnection::openFile(bool mayCreate)
         m_lastError = d.lastError().text();
         return false;
     }
+    if (onEveryConnect)
+        onEveryConnect(*this);
     if (afterConnect)
         afterConnect(*this);
     return true;
@@ -51,6 +53,7 @@ bool TConnection::openFile(bool mayCreate)
 
 void TConnection::close()
 {
+    m_transactionDepth = 0;
     QSqlDatabase d = db();
     if (d.isOpen())
         d.close();

@@ -29,6 +29,9 @@ public:
     bool isOpen() const;
     // Whether a transaction begun on this connection is still open.
     bool inTransaction() const;
+    // How many TTransaction objects are running on this connection (transaction.h).
+    int transactionDepth() const { return m_transactionDepth; }
+    void adjustTransactionDepth(int delta) { m_transactionDepth += delta; }
     // The engine's own handle (a sqlite3 *) while open, for readers that step statements
     // themselves; nullptr when closed.
     void *sqliteHandle() const;
@@ -36,6 +39,9 @@ public:
 
     // Runs after every successful connect (the busy timeout is set there).
     std::function<void(TConnection &)> afterConnect;
+    // Runs after every successful connect of every connection, before afterConnect; tests
+    // make a connection behave as one on a read-only file with it.
+    static inline std::function<void(TConnection &)> onEveryConnect;
 
     // Executes one statement without a result set; reports success, never throws.
     bool execDirect(const QString &sql);
@@ -52,4 +58,5 @@ private:
     bool openFile(bool mayCreate);
     QString m_name;
     QString m_lastError;
+    int m_transactionDepth = 0;
 };

@@ -1,6 +1,8 @@
 #include "query.h"
 
 #include "connection.h"
+#include "statement.h"
+#include "transaction.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -139,71 +141,6 @@ QString TrimStatementEnd(QString sql)
 }
 
 // Keys compare as equal when both are null or both have the same text form.
-// Binds one parameter value the way the Qt driver would: numbers as numbers, bytes as a
-// blob, dates as ISO text, anything else as its text.
-void BindValue(sqlite3_stmt *stmt, int position, const QVariant &v)
-{
-    if (v.isNull()) {
-        sqlite3_bind_null(stmt, position);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-        sqlite3_bind_int64(stmt, position, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, position, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        sqlite3_bind_blob64(stmt, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QDate:
-        sqlite3_bind_text(stmt, position, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
-                          SQLITE_TRANSIENT);
-        return;
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text64(stmt, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        return;
-    }
-    }
-}
-
-// One column of the current result row, typed as the Qt driver types it.
-QVariant ColumnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        // UTF-16 straight from the engine gives a string of exactly its length (decoding
-        // UTF-8 ourselves would reserve one unit per byte, twice what Cyrillic needs).
-        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString(units, sqlite3_column_bytes16(stmt, column) / 2));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default: return QVariant();
-    }
-}
-
 bool SameKey(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -361,13 +298,13 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
     // become one QString each, with nothing cached in between.
     auto *handle = static_cast<sqlite3 *>(m_connection.sqliteHandle());
     if (!handle)
-        throw TDbError(kClosedText + QStringLiteral("\n") + sqlText());
+        throw TDbError(kClosedText);
     const auto engineError = [&](int code) {
-        return TDbError(QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n") + sqlText(),
-                        sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code);
+        return TDbError::fromEngine(sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code,
+                                    QString::fromUtf8(sqlite3_errmsg(handle)), sqlText());
     };
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = EncodeDbText(sql);
     int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -382,10 +319,10 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0)
                     break;
         }
-        BindValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
+        BindDbValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
     }
     if (detail)
-        BindValue(stmt, position, masterValue);
+        BindDbValue(stmt, position, masterValue);
 
     Fetched out;
     const int columns = sqlite3_column_count(stmt);
@@ -403,7 +340,7 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
         Row row(columns);
         QVariant *cell = row.data();
         for (int i = 0; i < columns; ++i)
-            cell[i] = ColumnValue(stmt, i); // NULL stays an invalid variant
+            cell[i] = DbColumnValue(stmt, i); // NULL stays an invalid variant
         out.rows.push_back(std::move(row));
         rc = sqlite3_step(stmt);
     }
@@ -495,6 +432,39 @@ void TQuery::refresh()
     }
     checkBrowse();
     reread(currentMasterValue(), m_current, currentId(), false);
+}
+
+void TQuery::reopen(const QStringList &lines)
+{
+    const QStringList previous = m_sql;
+    if (!isActive()) {
+        m_sql = lines;
+        try {
+            open();
+        } catch (...) {
+            m_sql = previous;
+            throw;
+        }
+        return;
+    }
+    checkBrowse();
+    m_sql = lines;
+    m_tableColumnsOf.clear();
+    try {
+        reread(currentMasterValue(), 0, -1, true);
+    } catch (...) {
+        // The new text could not be read: the old one stays. Its rows are still there
+        // unless reading had begun; then they are read again.
+        m_sql = previous;
+        m_tableColumnsOf.clear();
+        if (!isActive()) {
+            try {
+                open();
+            } catch (const TDbError &) {
+            }
+        }
+        throw;
+    }
 }
 
 void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst)
@@ -1040,7 +1010,6 @@ qint64 TQuery::writeRow()
         values << row.at(i);
     }
 
-    QSqlQuery q(m_connection.db());
     QString sql;
     if (m_state == State::Insert) {
         if (names.isEmpty()) {
@@ -1065,20 +1034,17 @@ qint64 TQuery::writeRow()
                   .arg(TableRef(table), names.join(QLatin1String(", ")));
         values << oldId;
     }
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : std::as_const(values))
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw TDbError::fromSql(q.lastError(), sql);
+    // Bound through the engine's interface in the layer's one text encoding, so that
+    // what is stored reads back identical.
+    TStatement q(m_connection, sql);
+    for (const QVariant &v : std::as_const(values))
+        q.bind(v);
+    q.exec();
 
     if (m_state == State::Insert) {
         if (id >= 0 && m_modified.value(id) && !row.at(id).isNull())
             return row.at(id).toLongLong();
-        const QVariant last = q.lastInsertId();
-        return last.isValid() ? last.toLongLong() : -1;
+        return q.lastInsertId();
     }
     return row.at(id).isNull() ? m_buffer.value(id).toLongLong() : row.at(id).toLongLong();
 }
@@ -1088,22 +1054,20 @@ bool TQuery::readRowById(qint64 id, Row &target) const
     const QString table = updateTable();
     if (table.isEmpty() || id < 0)
         return false;
-    QSqlQuery q(m_connection.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE \"id\" = ?").arg(TableRef(table))))
+    try {
+        TStatement q(m_connection, QStringLiteral("SELECT * FROM %1 WHERE \"id\" = ?").arg(TableRef(table)));
+        q.bind(id);
+        if (!q.next())
+            return false;
+        for (int c = 0; c < q.columnCount(); ++c) {
+            const int index = fieldIndex(q.columnName(c));
+            if (index >= 0)
+                target[index] = q.value(c);
+        }
+        return true;
+    } catch (const TDbError &) {
         return false;
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return false;
-    const QSqlRecord record = q.record();
-    for (int c = 0; c < record.count(); ++c) {
-        const int index = fieldIndex(record.fieldName(c));
-        if (index < 0)
-            continue;
-        QVariant v = q.value(c);
-        target[index] = v.isNull() ? QVariant() : std::move(v);
     }
-    return true;
 }
 
 void TQuery::post()
@@ -1122,14 +1086,20 @@ void TQuery::post()
             throw error;
         return false;
     };
-    const bool transaction = m_postInTransaction && !m_connection.inTransaction();
+    // A transaction left open on the connection by nobody's store is never joined: it
+    // is rolled back and the store reported as failed. One the caller runs (a
+    // TTransaction) is joined: the caller asked for that.
+    TTransaction::RejectLeaked(m_connection);
+    const bool transaction = m_postInTransaction && m_connection.transactionDepth() == 0;
     if (transaction) {
         for (;;) {
-            QSqlQuery begin(m_connection.db());
-            if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            try {
+                TStatement(m_connection, QStringLiteral("BEGIN IMMEDIATE")).exec();
                 break;
-            if (!handle(TDbError::fromSql(begin.lastError())))
-                return;
+            } catch (const TDbError &error) {
+                if (!handle(error))
+                    return;
+            }
         }
     }
     const auto rollback = [&] {
@@ -1161,12 +1131,14 @@ void TQuery::post()
             }
         }
         while (transaction) {
-            QSqlQuery commit(m_connection.db());
-            if (commit.exec(QStringLiteral("COMMIT")))
+            try {
+                TStatement(m_connection, QStringLiteral("COMMIT")).exec();
                 break;
-            if (!handle(TDbError::fromSql(commit.lastError()))) {
-                rollback();
-                return;
+            } catch (const TDbError &error) {
+                if (!handle(error)) {
+                    rollback();
+                    return;
+                }
             }
         }
     } catch (...) {
@@ -1217,15 +1189,10 @@ void TQuery::deleteRecord()
     if (idIndex() < 0 || id < 0)
         throw TDbError(QStringLiteral("В запросе нет поля id: запись не удалить"));
 
-    QSqlQuery q(m_connection.db());
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(TableRef(table));
-    bool ok = q.prepare(sql);
-    if (ok) {
-        q.addBindValue(id);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw TDbError::fromSql(q.lastError(), sql);
+    TTransaction::RejectLeaked(m_connection);
+    TStatement q(m_connection, QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(TableRef(table)));
+    q.bind(id);
+    q.exec();
 
     const int row = m_current;
     const int source = m_view[size_t(row)];
