@@ -189,6 +189,36 @@ private slots:
         QCOMPARE(again.cbUser->currentText(), QString("Уволенный"));
     }
 
+    void loginWithLineBreakInTheName()
+    {
+        TAppFolder app;
+        app.exec({"INSERT INTO v_user (user_name, password, access, hidden) "
+                  "VALUES ('Иванов\r\n[SQL]\r\ndatabase=чужая', '', 1, 0)"});
+        TIniFile ini = app.ini();
+        ini.writeString("SQL", "database", "inquiry");
+        ini.writeString("COMMON", "username", "Администратор");
+        const QStringList sections = ini.sections();
+        const QStringList sqlKeys = ini.keys("SQL");
+        const QStringList commonKeys = ini.keys("COMMON");
+        TDB db;
+        TScriptedDialogs dialogs;
+        TAuthForm form(db);
+        const QString name = "Иванов\r\n[SQL]\r\ndatabase=чужая";
+        form.cbUser->setCurrentIndex(form.cbUser->findText(name));
+        QCOMPARE(form.cbUser->currentText(), name);
+        form.btnOkClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Session().CurrentUser.name, name);
+        // The same sections and keys; the database is still the same one.
+        QCOMPARE(ini.sections(), sections);
+        QCOMPARE(ini.keys("SQL"), sqlKeys);
+        QCOMPARE(ini.keys("COMMON"), commonKeys + QStringList{"LastUser"});
+        QCOMPARE(ini.readString("SQL", "database"), QString("inquiry"));
+        QVERIFY(!ini.readString("COMMON", "username").contains('\n'));
+        TDB next;
+        QCOMPARE(next.databaseFile(), app.file("inquiry.sdb"));
+    }
+
     void mainWindowShowsTheYear()
     {
         TAppFolder app;
