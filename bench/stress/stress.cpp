@@ -42,8 +42,10 @@ int Worker(const QString &folder, int count, const QStringList &types, const QSt
     if (!log.open(QIODevice::Append | QIODevice::Unbuffered))
         return 4;
     TDB db;
-    if (Session().NeedDbSetup || db.StartupProblem != TDB::OpenProblem::None)
+    if (Session().NeedDbSetup || db.StartupProblem != TDB::OpenProblem::None) {
+        Note(QStringLiteral("worker %1 could not start (%2): %3").arg(getpid()).arg(int(db.StartupProblem)).arg(db.SetupError));
         return 3;
+    }
     if (!db.CheckLogin(AdminUserName(), QString()))
         return 3;
     int failed = 0;
@@ -188,8 +190,9 @@ QString Verdict(const Check &c)
 void LoadRuns(const QList<int> &workers, int count, const QList<int> &delaysMs)
 {
     Out(QStringLiteral("| processes × registrations | fsync delay | time, s | reported stored | rows stored | "
-                       "reported but missing | duplicates | gaps | integrity_check | failed stores | longest store, ms |"));
-    Out(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|"));
+                       "reported but missing | duplicates | gaps | integrity_check | stores refused busy | longest registration, ms | "
+                       "processes refused at start |"));
+    Out(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|---|"));
     for (int delay : delaysMs) {
         for (int k : workers) {
             TFolder folder;
@@ -198,11 +201,12 @@ void LoadRuns(const QList<int> &workers, int count, const QList<int> &delaysMs)
             QList<QProcess *> ps;
             for (int i = 0; i < k; ++i)
                 ps << StartWorker(folder, i, count, delay * 1000);
-            int failed = 0;
+            int failed = 0, notStarted = 0;
             qint64 longest = 0;
             QStringList logs;
             for (int i = 0; i < k; ++i) {
                 ps[i]->waitForFinished(-1);
+                notStarted += ps[i]->exitCode() != 0;
                 const QStringList words = QString::fromUtf8(ps[i]->readAllStandardOutput()).split(QLatin1Char(' '));
                 failed += words.value(1).toInt();
                 longest = std::max(longest, words.value(3).trimmed().toLongLong());
@@ -211,8 +215,9 @@ void LoadRuns(const QList<int> &workers, int count, const QList<int> &delaysMs)
             }
             const double secs = t.elapsed() / 1000.0;
             const Check c = CheckDatabase(folder.file(), logs, QDate::currentDate().year());
-            Out(QStringLiteral("| %1 × %2 | %3 ms | %4 | %5 | %6 | %7 |")
-                    .arg(k).arg(count).arg(delay).arg(secs, 0, 'f', 1).arg(Verdict(c)).arg(failed).arg(longest));
+            Out(QStringLiteral("| %1 × %2 | %3 ms | %4 | %5 | %6 | %7 | %8 |")
+                    .arg(k).arg(count).arg(delay).arg(secs, 0, 'f', 1).arg(Verdict(c)).arg(failed).arg(longest)
+                    .arg(notStarted));
         }
     }
 }

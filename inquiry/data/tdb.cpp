@@ -203,9 +203,9 @@ void TDB::DataModuleDestroy()
 
 void TDB::zServerAfterConnect(TConnection &connection)
 {
-    // The engine's own busy handler waits for another workstation's lock, reads and
-    // writes alike, up to one timeout; only then is the database reported busy.
-    connection.execDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
+    // The engine waits through the connection's busy handler for another workstation's
+    // lock, reads and writes alike, up to one timeout; only then is the database busy.
+    connection.setBusyTimeout(BusyTimeoutMs);
 }
 
 bool TDB::ExecSQL(const QString &sql) { return zServer.execDirect(sql); }

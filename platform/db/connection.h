@@ -43,6 +43,14 @@ public:
     // make a connection behave as one on a read-only file with it.
     static inline std::function<void(TConnection &)> onEveryConnect;
 
+    // How long every statement waits for another connection's lock before the database is
+    // reported busy. The engine calls our busy handler while it waits; it sleeps in short
+    // steps, so that the short moments between other workstations' commits are caught
+    // (the engine's default handler sleeps up to 100 ms a step and misses them under
+    // steady writing). Kept across reconnects.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
     // Executes one statement without a result set; reports success, never throws.
     bool execDirect(const QString &sql);
     // Names of the tables and views whose name matches the LIKE pattern (ASCII letters
@@ -59,4 +67,7 @@ private:
     QString m_name;
     QString m_lastError;
     int m_transactionDepth = 0;
+    int m_busyTimeoutMs = 0;
+    qint64 m_busySince = 0; // when the current wait began (monotonic ms)
+    static int busyHandler(void *self, int count);
 };
