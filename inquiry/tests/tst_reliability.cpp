@@ -378,8 +378,9 @@ private slots:
         db.NewInquiry();
         fill(db.zInquiry);
         db.zInquiry.post();
-        const QString name = QString("Заявление").repeated(20) + ".docx"; // 365 bytes in UTF-8
-        const QString source = app.file(QString("Заявление").repeated(10) + ".docx");
+        // 255 bytes, the longest name the file system takes: with its id prefix the stored
+        // name would be longer.
+        const QString source = app.file(QString(125, QChar(u'ж')) + ".docx");
         QFile f(source);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("scan");
@@ -400,7 +401,6 @@ private slots:
         // A copy that fails is reported and leaves no row.
         QVERIFY_THROWS_EXCEPTION(TDbError, db.AttachFile(app.file("нет такого файла.pdf")));
         QCOMPARE(db.zFiles.recordCount(), 2);
-        Q_UNUSED(name);
     }
 
     void failedTabOrFilterKeepsTheJournal()
