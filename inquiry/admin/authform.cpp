@@ -81,9 +81,7 @@ void TAuthForm::btnOkClick()
 {
     const QString name = cbUser->currentText();
     if (m_db.CheckLogin(name, edPassword->text())) {
-        TIniFile cfg = m_db.ini();
-        cfg.writeString(kCommon, QStringLiteral("username"), name);
-        cfg.writeString(kCommon, QStringLiteral("LastUser"), name);
+        m_db.RememberLogin(name);
         accept();
         return;
     }

@@ -10,6 +10,7 @@
 #include "tdb.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace {
 
@@ -25,6 +26,8 @@ int runLoop(TMainForm &form)
     return QApplication::exec();
 }
 
+// The one place where a missing database leads on: the connection setup, where a database
+// is chosen or a new one made. The program ends whichever way it closes.
 void showDatabaseSetup(TDB &db)
 {
     TDatabaseSetupForm form(db);
@@ -32,6 +35,54 @@ void showDatabaseSetup(TDB &db)
 }
 
 } // namespace
+
+QString StartupProblemText(const TDB &db)
+{
+    const QString file = QDir::toNativeSeparators(db.databaseFile());
+    QString text;
+    switch (db.StartupProblem) {
+    case TDB::OpenProblem::None:
+    case TDB::OpenProblem::Missing:
+    case TDB::OpenProblem::Empty:
+        return QString();
+    case TDB::OpenProblem::Busy:
+        text = QStringLiteral("База данных занята другим рабочим местом:\r\n%1\r\n\r\n"
+                              "Подождите немного и запустите программу снова. Если сообщение "
+                              "повторяется, проверьте, не обновляется ли база данных.");
+        break;
+    case TDB::OpenProblem::Damaged:
+        text = QStringLiteral("Файл базы данных поврежден или не является базой данных:\r\n%1\r\n\r\n"
+                              "Не заменяйте его новой базой: сообщите администратору, он восстановит базу "
+                              "из резервной копии (папка Backup программы) или проверит параметры "
+                              "подключения в файле Inquiry.ini.");
+        break;
+    case TDB::OpenProblem::NotOurs:
+        text = QStringLiteral("В файле базы данных нет таблиц программы:\r\n%1\r\n\r\n"
+                              "Проверьте имя базы данных в разделе SQL файла Inquiry.ini. Если имя верно, "
+                              "сообщите администратору: база повреждена или не обновлена.");
+        break;
+    case TDB::OpenProblem::ReadOnlyYear:
+        text = QStringLiteral("База данных доступна только для чтения, поэтому таблицы %2 года "
+                              "создать нельзя:\r\n%1\r\n\r\n"
+                              "Попросите администратора дать право записи в файл базы данных и его папку, "
+                              "затем запустите программу снова.");
+        break;
+    case TDB::OpenProblem::CannotOpen:
+        text = QStringLiteral("Не удается открыть файл базы данных:\r\n%1\r\n\r\n"
+                              "Проверьте, что это файл, а не папка, и что у вас есть право на его чтение "
+                              "и запись.");
+        break;
+    case TDB::OpenProblem::Other:
+        text = QStringLiteral("Не удается прочитать базу данных:\r\n%1\r\n\r\n"
+                              "Сообщите администратору текст ниже.");
+        break;
+    }
+    text = text.replace(QStringLiteral("%2"), QString::number(Session().CurrentYear)).arg(file);
+    if (!db.SetupError.isEmpty())
+        text += QStringLiteral("\r\n\r\nПодробности: ") + db.SetupError;
+    return text;
+}
+
 
 int TStartup::exec()
 {
@@ -56,11 +107,13 @@ int TStartup::runSequence()
     auto mainForm = std::make_unique<TMainForm>();
     auto db = std::make_unique<TDB>();
 
-    if (Session().NeedDbSetup) {
-        if (!db->SetupError.isEmpty())
-            ShowError(ProductName(), db->SetupError);
+    if (Session().NeedDbSetup) { // no database yet
         const auto doSetup = databaseSetup ? databaseSetup : showDatabaseSetup;
-        doSetup(*db); // the program ends whichever way the setup closes
+        doSetup(*db);
+        return 0;
+    }
+    if (db->StartupProblem != TDB::OpenProblem::None) { // a database that cannot be used now
+        ShowError(ProductName(), StartupProblemText(*db));
         return 0;
     }
     databaseOpened = true;

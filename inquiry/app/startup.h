@@ -7,6 +7,12 @@
 class TDB;
 class TMainForm;
 
+#include <QString>
+
+// What the start-up tells the user about a database it cannot use (busy, damaged, read-only,
+// not the program's); empty when there is nothing to tell or the connection setup follows.
+QString StartupProblemText(const TDB &db);
+
 struct TStartup {
     // Shows the login dialog; true after a successful login. Tests replace it.
     std::function<bool(TDB &)> login;

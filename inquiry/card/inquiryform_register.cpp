@@ -314,7 +314,7 @@ void TInquiryForm::applyTypeLayout(bool renumber)
     edBYear->setVisible(m_personSubject);
 
     if (renumber && m_newRow && inserting() && q.isNull(QStringLiteral("count")))
-        q.setValue(QStringLiteral("reg_id"), m_db.NextRegNumber());
+        q.setValue(QStringLiteral("reg_id"), type.isNull() ? m_db.NextRegNumber() : m_db.NextRegNumberOf(type.toInt()));
     // The number can be typed only for a new inquiry of a type whose numbers may be edited.
     for (const QPointer<TFieldBinding> &b : std::as_const(m_bindings))
         if (b && b->widget() == edRegNum)

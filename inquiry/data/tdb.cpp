@@ -3,12 +3,13 @@
 #include "inifile.h"
 #include "password.h"
 #include "secret.h"
+#include "statement.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace {
 const QString kSql = QStringLiteral("SQL");
@@ -114,6 +115,8 @@ void TDB::DataModuleCreate()
     // Passwords are kept sealed; a clear value of an older file reads as it is.
     zServer.password = UnprotectSecret(cfg.readString(kSql, QStringLiteral("password"), QString()));
     const QString dbName = cfg.readString(kSql, QStringLiteral("database"), QStringLiteral("inquiry"));
+    BusyTimeoutMs = std::clamp(cfg.readInteger(kSql, QStringLiteral("BusyTimeout"), DefaultBusyTimeoutMs),
+                               MinBusyTimeoutMs, MaxBusyTimeoutMs);
 
     AutoLoginUser = cfg.readString(kCommon, QStringLiteral("username"), AdminUserName());
     AutoLoginPassword = UnprotectSecret(cfg.readString(kCommon, QStringLiteral("password"), QString()));
@@ -126,14 +129,29 @@ void TDB::DataModuleCreate()
     zServer.database = app.filePath(dbName + QStringLiteral(".sdb"));
     s.NeedDbSetup = false;
     SetupError.clear();
-    if (!zServer.open()) {
+    StartupProblem = OpenProblem::None;
+    const QFileInfo file(zServer.database);
+    if (!file.exists()) {
+        StartupProblem = OpenProblem::Missing;
         s.NeedDbSetup = true;
         return;
     }
+    if (!file.isFile() || !zServer.open()) {
+        StartupProblem = OpenProblem::CannotOpen;
+        SetupError = zServer.lastErrorText();
+        return;
+    }
 
-    // 9.-16. A database without the journal's tables cannot be used: its error is kept
-    // for the start-up to show, and the connection setup follows.
+    // 9.-16. What goes wrong from here is kept for the start-up to explain: a busy,
+    // damaged, read-only or foreign database is never taken for a missing one.
     try {
+        if (!hasAnyTable()) {
+            // An empty file is no database yet: the connection setup makes one.
+            StartupProblem = OpenProblem::Empty;
+            s.NeedDbSetup = true;
+            zServer.close();
+            return;
+        }
         readSettings();
         zUsers.open();
         autoLogin();
@@ -150,6 +168,7 @@ void TDB::DataModuleCreate()
                 shared << zITypes.asString(QStringLiteral("id"));
         SharedNumberingTypes = shared.join(QStringLiteral(", "));
 
+        CompleteYears();
         OpenYear(s.CurrentYear);
 
         // The walk above ended on the last type: its due days are the start values.
@@ -161,10 +180,26 @@ void TDB::DataModuleCreate()
 
         buildDoublesQuery();
     } catch (const TDbError &e) {
-        SetupError = e.message();
-        s.NeedDbSetup = true;
+        SetupError = e.detail().isEmpty() ? e.message() : e.detail();
+        if (e.isBusy())
+            StartupProblem = OpenProblem::Busy;
+        else if (e.isDamaged())
+            StartupProblem = OpenProblem::Damaged;
+        else if (e.isReadOnly())
+            StartupProblem = OpenProblem::ReadOnlyYear;
+        else if (SetupError.startsWith(QLatin1String("no such table")))
+            StartupProblem = OpenProblem::NotOurs;
+        else
+            StartupProblem = OpenProblem::Other;
         zServer.close();
     }
+}
+
+bool TDB::hasAnyTable()
+{
+    // The first read of the file: a damaged file or a file of another kind fails here.
+    TStatement q(zServer, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+    return q.next() && q.value(0).toLongLong() > 0;
 }
 
 void TDB::DataModuleDestroy()
@@ -175,7 +210,9 @@ void TDB::DataModuleDestroy()
 
 void TDB::zServerAfterConnect(TConnection &connection)
 {
-    connection.execDirect(QStringLiteral("PRAGMA busy_timeout = 1500"));
+    // The engine waits through the connection's busy handler for another workstation's
+    // lock, reads and writes alike, up to one timeout; only then is the database busy.
+    connection.setBusyTimeout(BusyTimeoutMs);
 }
 
 bool TDB::ExecSQL(const QString &sql) { return zServer.execDirect(sql); }
@@ -187,10 +224,7 @@ void TDB::readSettings()
     s.DirectorName.clear();
     s.DirectorPos.clear();
     s.AutoLoggedIn = false;
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT name, value FROM settings")))
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(zServer, QStringLiteral("SELECT name, value FROM settings"));
     while (q.next()) {
         const QString name = q.value(0).toString();
         const QString value = q.value(1).toString();
@@ -235,10 +269,7 @@ void TDB::buildDoublesQuery()
 
 qint64 TDB::scalar(const QString &sql)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw TDbError::fromSql(q.lastError(), sql);
+    TStatement q(zServer, sql);
     if (!q.next())
         return 0;
     bool ok = false;

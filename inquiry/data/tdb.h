@@ -136,9 +136,12 @@ public:
     void ApplyFilters();
     void SetFilter(const QString &entry);
     QString GetFilterText() const { return Filters.conditionText(); }
-    int NextRegNumber();
+    qint64 NextRegNumber(); // of the type zITypes is on
+    // The next registration number of an inquiry type's numbering group, whatever row
+    // zITypes is on. Only integer numbers count.
+    qint64 NextRegNumberOf(int typeId);
     void NewInquiry();
-    int NextCopyNumber();
+    qint64 NextCopyNumber();
     void CopyInquiry(bool asDouble);
     void DeleteInquiry(qint64 id = 0);
     bool LocateInquiry(const QString &column, const QString &text);
@@ -302,8 +305,41 @@ public:
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.
     static constexpr int MaxRenumberRetries = 1000;
-    // Pause between retries of a store while another workstation holds the database.
-    static constexpr int BusyRetryDelayMs = 50;
+
+    // ---- reliability: start-up problems, busy waits, yearly tables, numbering, backup ------
+    // (tdb.cpp, tdb_years.cpp, tdb_records.cpp, tdb_backup.cpp)
+    // What stopped the set-up at start; SetupError holds the engine's own text.
+    enum class OpenProblem {
+        None,
+        Missing,      // no database file: the connection setup makes one
+        Empty,        // a file without any table: no database yet, as Missing
+        CannotOpen,   // the file exists but cannot be opened (rights, a folder of that name)
+        Busy,         // another workstation held the database longer than the busy timeout
+        Damaged,      // a damaged file, or a file that is not a database
+        NotOurs,      // a database without the journal's tables
+        ReadOnlyYear, // read-only, and the current year's tables cannot be created
+        Other
+    };
+    OpenProblem StartupProblem = OpenProblem::None;
+    // How long every statement waits for another workstation's lock (SQL/BusyTimeout of
+    // Inquiry.ini, in milliseconds).
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    static constexpr int MinBusyTimeoutMs = 100;
+    static constexpr int MaxBusyTimeoutMs = 120000;
+    int BusyTimeoutMs = DefaultBusyTimeoutMs;
+    // Whether a year has its three tables, its numbering index and its place in the view
+    // over all years.
+    bool YearComplete(uint16_t year);
+    // Completes every year whose journal table exists while other parts are missing;
+    // returns how many were completed.
+    int CompleteYears();
+    // Writes the user who just logged in into Inquiry.ini (COMMON username and LastUser);
+    // a name that cannot stay one line of the file is written cleaned.
+    bool RememberLogin(const QString &name);
+    // Copies the open database into a folder as one consistent snapshot, checked before
+    // it replaces the earlier copy. Returns false with the reason in LastBackupError.
+    bool MakeBackup(const QString &folder);
+    QString LastBackupError;
 
     // ---- answer and questionnaire templates (tdb_templates.cpp) ----------------------------
     // Cache files tpl_cache/N.rtf (answers) and tpl_cache/a_N.rtf (questionnaires) of the
@@ -413,13 +449,14 @@ signals:
 private:
     bool WriteTemplateCache(const QString &path, const QByteArray &data);
     void zServerAfterConnect(TConnection &connection);
-    bool currentTypeNumberEditable() const;
     int m_renumberRetries = 0;
     void setUpDatasets();
     void readSettings();
     void autoLogin();
     void buildDoublesQuery();
     void redefineInquiriesAll();
+    bool hasAnyTable();
+    bool typeFlag(int typeId, const QString &column) const;
     qint64 scalar(const QString &sql); // first column of the first row as an integer, 0 when none
 };
 

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "statement.h"
+#include "transaction.h"
 
 namespace {
 const QString kSql = QStringLiteral("SQL");
@@ -26,11 +26,6 @@ std::unique_ptr<TQuery> editable(TConnection &connection, const QStringList &sql
     return q;
 }
 
-void execOrThrow(QSqlQuery &q, const QString &sql)
-{
-    if (!q.exec(sql))
-        throw TDbError::fromSql(q.lastError(), sql);
-}
 } // namespace
 
 // ---- datasets ----------------------------------------------------------------------------------
@@ -95,26 +90,16 @@ void TDB::StoreSettings(const QString &establishment, const QString &directorPos
         {QStringLiteral("director_name"), directorName},
         {QStringLiteral("auto_login"), autoLogin ? QStringLiteral("1") : QStringLiteral("0")},
     };
-    QSqlQuery q(zServer.db());
-    execOrThrow(q, QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        const QString sql = QStringLiteral("UPDATE settings SET value = ? WHERE name = ?");
-        for (const auto &[name, value] : rows) {
-            QSqlQuery update(zServer.db());
-            if (!update.prepare(sql))
-                throw TDbError::fromSql(update.lastError(), sql);
-            update.addBindValue(value);
-            update.addBindValue(name);
-            if (!update.exec())
-                throw TDbError::fromSql(update.lastError(), sql);
-            if (update.numRowsAffected() != 1)
-                throw TDbError(QStringLiteral("В таблице settings нет строки «%1».").arg(name));
-        }
-        execOrThrow(q, QStringLiteral("COMMIT"));
-    } catch (...) {
-        zServer.execDirect(QStringLiteral("ROLLBACK"));
-        throw;
+    // All four values or none: the transaction rolls back on any failure.
+    TTransaction transaction(zServer);
+    for (const auto &[name, value] : rows) {
+        TStatement update(zServer, QStringLiteral("UPDATE settings SET value = ? WHERE name = ?"));
+        update.bind(value).bind(name);
+        update.exec();
+        if (update.changes() != 1)
+            throw TDbError(QStringLiteral("В таблице settings нет строки «%1».").arg(name));
     }
+    transaction.commit();
     TSession &s = Session();
     s.Establishment = establishment;
     s.DirectorPos = directorPos;

@@ -12,8 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "statement.h"
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -100,12 +99,8 @@ QStringList TDB::QuestionnaireVariableNames()
 
 bool TDB::StatusIsLegal(qint64 statusId)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT legal FROM v_status WHERE id = ?"));
-    q.addBindValue(statusId);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(zServer, QStringLiteral("SELECT legal FROM v_status WHERE id = ?"));
+    q.bind(statusId);
     return q.next() && q.value(0).toInt() != 0;
 }
 
@@ -114,12 +109,8 @@ namespace {
 TExecutor ReadExecutor(TConnection &server, qint64 userId)
 {
     TExecutor e;
-    QSqlQuery q(server.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT user_name, position, phone FROM v_user WHERE id = ?"));
-    q.addBindValue(userId);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(server, QStringLiteral("SELECT user_name, position, phone FROM v_user WHERE id = ?"));
+    q.bind(userId);
     if (q.next()) {
         e.name = q.value(0).toString();
         e.position = q.value(1).toString();
@@ -131,12 +122,8 @@ TExecutor ReadExecutor(TConnection &server, qint64 userId)
 QVector<TDocumentRef> ReadDocuments(TConnection &server, const QString &table, qint64 inquiryId)
 {
     QVector<TDocumentRef> docs;
-    QSqlQuery q(server.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT fund_num, opis, unit, lists FROM %1 WHERE inquiry_id = ? ORDER BY id").arg(table));
-    q.addBindValue(inquiryId);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(server, QStringLiteral("SELECT fund_num, opis, unit, lists FROM %1 WHERE inquiry_id = ? ORDER BY id").arg(table));
+    q.bind(inquiryId);
     while (q.next())
         docs.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     return docs;

@@ -9,8 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "statement.h"
 
 namespace {
 const QString kName = QStringLiteral("name");
@@ -141,13 +140,8 @@ bool TDB::SaveCardAttachmentAs(const QString &targetPath)
 
 qint64 TDB::OutNumberInquiryId(const QString &number, const QDate &date)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT id FROM %1 WHERE out_num = ? AND out_date = %2").arg(InqTable, SqlDate(date));
-    q.prepare(sql);
-    q.addBindValue(number);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError(), sql);
+    TStatement q(zServer, QStringLiteral("SELECT id FROM %1 WHERE out_num = ? AND out_date = %2").arg(InqTable, SqlDate(date)));
+    q.bind(number);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -159,13 +153,8 @@ QList<TDB::TAttachmentFile> TDB::AttachmentsOf(qint64 inquiryId, int year)
     const QString table = AttachmentsTable(year);
     if (!zServer.hasTable(table))
         return files;
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT id, filename FROM %1 WHERE inquiry_id = ? ORDER BY id").arg(table);
-    q.prepare(sql);
-    q.addBindValue(inquiryId);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError(), sql);
+    TStatement q(zServer, QStringLiteral("SELECT id, filename FROM %1 WHERE inquiry_id = ? ORDER BY id").arg(table));
+    q.bind(inquiryId);
     while (q.next())
         files.append({AttachmentPathOf(year, q.value(0), q.value(1).toString()), q.value(1).toString()});
     return files;

@@ -25,7 +25,32 @@ QString SafeFileName(QString name)
     return name;
 }
 
-// Copies a file, replacing the target; false when the copy could not be made.
+// The longest file or folder name the file system takes, in bytes of its encoding.
+constexpr int kMaxNameBytes = 255;
+
+int NameBytes(const QString &name) { return int(QFile::encodeName(name).size()); }
+
+// A name cut to the file system's limit: the end of its stem goes, its extension (when
+// it has a short one) and the tail given stay. Characters are never split.
+QString FitName(const QString &name, const QString &tail = {})
+{
+    if (NameBytes(name + tail) <= kMaxNameBytes)
+        return name + tail;
+    const int dot = int(name.lastIndexOf(u'.'));
+    QString ext = dot > 0 ? name.mid(dot) : QString();
+    if (NameBytes(ext) > 32)
+        ext.clear();
+    QString stem = name.left(name.size() - ext.size());
+    const QString end = tail + ext;
+    while (!stem.isEmpty() && NameBytes(stem + end) > kMaxNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + end;
+}
+
+// Copies a file, replacing the target; false when the copy did not come into being.
 bool CopyReplacing(const QString &source, const QString &target)
 {
     if (!QFileInfo(source).isFile())
@@ -50,9 +75,15 @@ QString TDB::AnswerFilePathOf(const TQuery &q, int row, bool questionnaire)
     const QDate reg = QDate::fromString(value("reg_date").toString().left(10), Qt::ISODate);
     const QString typeName =
         InquiryTypeTexts(QStringLiteral("name")).value(QString::number(value("inquiry_type").toLongLong()));
+    // A type name longer than a folder name may be is cut and marked with the type's id,
+    // so that two long names never share one folder.
+    const QString typeFolder = SafeFileName(typeName);
+    const QString fitted = NameBytes(typeFolder) <= kMaxNameBytes
+                               ? typeFolder
+                               : FitName(typeFolder, QStringLiteral("~") + QString::number(value("inquiry_type").toLongLong()));
     const QString folder = QDir(Session().AnswersDir)
                                .filePath(QStringLiteral("%1/%2").arg(reg.year(), 4, 10, QLatin1Char('0'))
-                                             .arg(SafeFileName(typeName)));
+                                             .arg(fitted));
     QDir().mkpath(folder);
     QString name = value("reg_id").toString();
     const qint64 count = value("count").toLongLong();
@@ -72,7 +103,8 @@ QString TDB::AttachmentPathOf(int year, const QVariant &id, const QString &fileN
 {
     const QString folder = QDir(Session().AnswersDir).filePath(QStringLiteral("%1/Файлы").arg(year));
     QDir().mkpath(folder);
-    return QDir(folder).filePath(SafeFileName(id.toString() + QLatin1Char('_') + fileName));
+    // The id prefix keeps the stored names apart; a long name loses the end of its stem.
+    return QDir(folder).filePath(FitName(SafeFileName(id.toString() + QLatin1Char('_') + fileName)));
 }
 
 bool TDB::AttachFile(const QString &sourcePath)
@@ -87,9 +119,11 @@ bool TDB::AttachFile(const QString &sourcePath)
     zFiles.setValue(QStringLiteral("filename"), fileName);
     zFiles.setValue(QStringLiteral("description"), dot >= 0 ? fileName.left(dot) : fileName);
     zFiles.post();
-    if (CopyReplacing(sourcePath, AttachmentPath()))
+    const QString stored = AttachmentPath();
+    if (CopyReplacing(sourcePath, stored))
         return true;
-    // A row without its file would only mislead: it goes again.
+    // A row without its file would only mislead: it goes again, with any part of the copy.
+    QFile::remove(stored);
     zFiles.deleteRecord();
     return false;
 }
@@ -111,33 +145,3 @@ void TDB::DeleteAttachment(qint64 id)
     zFiles.deleteRecord();
 }
 
-QString TDB::BackupFolder() const
-{
-    return ini().readString(QStringLiteral("COMMON"), QStringLiteral("BackupPath"),
-                            QDir(Session().AppDir).filePath(QStringLiteral("Backup")));
-}
-
-void TDB::CloseDatabase()
-{
-    // A row still being edited is stored by the journal's before-close rule.
-    zInquiry.close();
-    zServer.close();
-    if (!Session().AutoBackupOn)
-        return;
-    const QString folder = BackupFolder();
-    if (!QDir().mkpath(folder))
-        return;
-    const QString source = databaseFile();
-    const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
-    if (!QFileInfo::exists(source))
-        return;
-    // Copy beside the old backup first and swap it in only when the copy is complete,
-    // so that a failed copy never destroys the previous backup. Failures are not reported.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial))
-        return;
-    QFile::remove(target);
-    if (!QFile::rename(partial, target))
-        QFile::remove(partial);
-}

@@ -2,8 +2,8 @@
 
 #include "password.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "inifile.h"
+#include "statement.h"
 
 namespace {
 struct LookupKind {
@@ -49,10 +49,7 @@ void TDB::LookupList(int k, QStringList &names, QStringList &ids, const QString 
     QString sql = QStringLiteral("SELECT id, %1_name FROM v_%1").arg(stem);
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw TDbError::fromSql(q.lastError(), sql);
+    TStatement q(zServer, sql);
     while (q.next()) {
         names << q.value(1).toString();
         ids << q.value(0).toString();
@@ -96,12 +93,8 @@ int TDB::InquiryBaseType(int typeId) const
 
 bool TDB::CheckLogin(const QString &name, const QString &password)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, user_name, password, access FROM v_user WHERE user_name = ?"));
-    q.addBindValue(name);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(zServer, QStringLiteral("SELECT id, user_name, password, access FROM v_user WHERE user_name = ?"));
+    q.bind(name);
     if (!q.next())
         return false;
     const qint64 id = q.value(0).toLongLong();
@@ -116,7 +109,41 @@ bool TDB::CheckLogin(const QString &name, const QString &password)
     s.CurrentUser.id = uint16_t(id);
     s.CurrentUser.name = userName;
     s.CurrentUser.access = uint16_t(access);
+    // A password of an old database kept in plain text is replaced by its hash now that
+    // it is known to be right; a read-only or busy database keeps it as it was.
+    if (!stored.isEmpty() && !IsPasswordHash(stored)) {
+        const QString hash = PasswordHash(password);
+        if (!hash.isNull()) {
+            try {
+                TStatement u(zServer, QStringLiteral("UPDATE v_user SET password = ? WHERE id = ? AND password = ?"));
+                u.bind(hash).bind(id).bind(stored);
+                u.exec();
+            } catch (const TDbError &) {
+            }
+        }
+    }
     return true;
+}
+
+bool TDB::RememberLogin(const QString &name)
+{
+    // Inquiry.ini keeps one value a line: a name with a line break or a character the
+    // file's code page lacks is written cleaned (such a user then logs in through the
+    // dialog rather than automatically), never split into lines of its own.
+    QString line = name;
+    for (QChar &c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    if (!CanEncodeCp1251(line)) {
+        QString kept;
+        for (const QChar c : std::as_const(line))
+            kept += CanEncodeCp1251(QString(c)) ? c : QChar(u'?');
+        line = kept;
+    }
+    TIniFile cfg = ini();
+    const bool a = cfg.writeString(QStringLiteral("COMMON"), QStringLiteral("username"), line);
+    const bool b = cfg.writeString(QStringLiteral("COMMON"), QStringLiteral("LastUser"), line);
+    return a && b;
 }
 
 TDB::Counters TDB::UserCounters()

@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThread>
+#include "statement.h"
+#include "yeartables.h"
 
 namespace {
 const QString kId = QStringLiteral("id");
@@ -38,8 +37,13 @@ void TDB::SetInquiryType(int typeId)
     if (typeId == TypeFilter)
         return;
     zInquiryBeforeClose(zInquiry); // a row being edited is stored before anything changes
-    TypeFilter = typeId;
     TSession &s = Session();
+    const int previousType = TypeFilter;
+    const uint16_t previousTopic = DefaultTopicId;
+    const uint8_t previousDue = s.DefaultDueDays;
+    const uint8_t previousWarn = s.DueWarnDays;
+    const int previousTypeRow = zITypes.currentRow();
+    TypeFilter = typeId;
     if (typeId > 0 && zITypes.locate(kId, typeId)) {
         DefaultTopicId = uint16_t(zITypes.asInteger(QStringLiteral("topic_default")));
         s.DefaultDueDays = uint8_t(zITypes.asInteger(QStringLiteral("due_default")));
@@ -48,7 +52,18 @@ void TDB::SetInquiryType(int typeId)
         DefaultTopicId = 0;
         s.DueWarnDays = 5;
     }
-    ApplyFilters();
+    try {
+        ApplyFilters();
+    } catch (const TDbError &) {
+        // The journal still shows the previous tab's rows: the state says so too.
+        TypeFilter = previousType;
+        DefaultTopicId = previousTopic;
+        s.DefaultDueDays = previousDue;
+        s.DueWarnDays = previousWarn;
+        if (previousTypeRow >= 0)
+            zITypes.moveTo(previousTypeRow);
+        throw;
+    }
 }
 
 void TDB::ApplyFilters()
@@ -61,15 +76,19 @@ void TDB::ApplyFilters()
     else
         where = TypeFilter > 0 ? QStringLiteral("WHERE %1 AND inquiry_type = %2").arg(c, type)
                                : QStringLiteral("WHERE ") + c;
-    zInquiry.setSqlLine(1, where); // closes the query (a row being edited is stored first)
-    zInquiry.close();
-    zInquiry.open();
+    QStringList lines = zInquiry.sql();
+    while (lines.size() < 2)
+        lines << QStringLiteral(" ");
+    lines[1] = where;
+    // Re-run with the new line; when it cannot be read the journal keeps its rows.
+    zInquiry.reopen(lines);
 }
 
 void TDB::SetFilter(const QString &entry)
 {
     zInquiryBeforeClose(zInquiry); // a row being edited is stored before the list changes
     QStringList &list = Filters.entries;
+    const QStringList previous = list;
     const auto nameOf = [](const QString &e) {
         const int bar = int(e.indexOf(TFilterList::Separator));
         return bar >= 0 ? e.left(bar) : e;
@@ -91,33 +110,50 @@ void TDB::SetFilter(const QString &entry)
             list.removeAt(found);
         }
     }
-    ApplyFilters();
+    try {
+        ApplyFilters();
+    } catch (const TDbError &) {
+        list = previous; // the journal still shows what the old conditions select
+        throw;
+    }
 }
 
 // ---- numbering ------------------------------------------------------------------------------
 
-int TDB::NextRegNumber()
+bool TDB::typeFlag(int typeId, const QString &column) const
 {
-    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + InqTable;
-    if (zITypes.asInteger(QStringLiteral("own_numeration")) != 0)
-        sql += QStringLiteral("\nWHERE inquiry_type = ") + QString::number(zITypes.asInteger(kId));
-    else if (!SharedNumberingTypes.isEmpty())
-        sql += QStringLiteral("\nWHERE inquiry_type IN (") + SharedNumberingTypes + QLatin1Char(')');
-    return int(scalar(sql)) + 1;
+    for (int r = 0; r < zITypes.recordCount(); ++r)
+        if (zITypes.valueAt(r, kId).toLongLong() == typeId)
+            return zITypes.valueAt(r, column).toLongLong() != 0;
+    return false;
 }
 
-int TDB::NextCopyNumber()
+qint64 TDB::NextRegNumber()
+{
+    return NextRegNumberOf(int(zITypes.asInteger(kId)));
+}
+
+qint64 TDB::NextRegNumberOf(int typeId)
+{
+    // Only integers count: a number stored as text is ignored, never followed, and the
+    // maximum is read as a 64-bit integer.
+    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + InqTable +
+                  QStringLiteral("\nWHERE typeof(reg_id) = 'integer'");
+    if (typeFlag(typeId, QStringLiteral("own_numeration")))
+        sql += QStringLiteral(" AND inquiry_type = ") + QString::number(typeId);
+    else if (!SharedNumberingTypes.isEmpty())
+        sql += QStringLiteral(" AND inquiry_type IN (") + SharedNumberingTypes + QLatin1Char(')');
+    return scalar(sql) + 1;
+}
+
+qint64 TDB::NextCopyNumber()
 {
     const TQuery &src = *srcInquiry;
-    return int(scalar(QStringLiteral("SELECT MAX(count) FROM %1 WHERE reg_id = %2 AND inquiry_type = %3")
-                          .arg(InqTable)
-                          .arg(src.asInteger(kRegId))
-                          .arg(src.asInteger(kType)))) + 1;
-}
-
-bool TDB::currentTypeNumberEditable() const
-{
-    return zITypes.isActive() && !zITypes.isEmpty() && zITypes.asInteger(QStringLiteral("num_editable")) != 0;
+    return scalar(QStringLiteral("SELECT MAX(count) FROM %1 WHERE reg_id = %2 AND inquiry_type = %3 "
+                                 "AND typeof(count) = 'integer'")
+                      .arg(InqTable)
+                      .arg(src.asInteger(kRegId))
+                      .arg(src.asInteger(kType))) + 1;
 }
 
 // ---- new, copied and deleted inquiries ----------------------------------------------------------
@@ -125,9 +161,11 @@ bool TDB::currentTypeNumberEditable() const
 void TDB::NewInquiry()
 {
     const TSession &s = Session();
+    const qint64 type = TypeFilter >= 1 ? qint64(TypeFilter) : zITypes.asInteger(kId);
+    const qint64 number = NextRegNumberOf(int(type)); // read before the row exists
     zInquiry.append();
-    zInquiry.setValue(kType, TypeFilter >= 1 ? qint64(TypeFilter) : zITypes.asInteger(kId));
-    zInquiry.setValue(kRegId, NextRegNumber());
+    zInquiry.setValue(kType, type);
+    zInquiry.setValue(kRegId, number);
     const QDate regDate = WorkYear == s.CurrentYear ? s.TodayDate() : QDate(WorkYear, 1, 1);
     zInquiry.setValue(kRegDate, isoDate(regDate));
     zInquiry.setValue(QStringLiteral("source_id"), LastSourceId);
@@ -158,17 +196,16 @@ void TDB::CopyInquiry(bool asDouble)
     const QDate srcRegDate = dateOf(src.value(kRegDate));
     const QDate srcOutDate = dateOf(src.value(QStringLiteral("out_date")));
 
-    const int n = asDouble ? NextCopyNumber() : 1;
-    // The number is drawn from the copied inquiry's own numbering group.
-    zITypes.locate(kId, values.value(kType));
+    const qint64 n = asDouble ? NextCopyNumber() : 1;
+    // The number is drawn from the copied inquiry's own numbering group; the current
+    // inquiry type (the open tab's) stays where it is.
+    const bool keepNumber = asDouble && srcRegDate.year() == WorkYear;
+    const QVariant regId = keepNumber ? srcRegId : QVariant(NextRegNumberOf(int(values.value(kType).toLongLong())));
 
     if (srcInquiry != &zInquiry)
         SetJournalSource(&zInquiry);
     zInquiry.append();
-    if (asDouble && srcRegDate.year() == WorkYear)
-        zInquiry.setValue(kRegId, srcRegId);
-    else
-        zInquiry.setValue(kRegId, NextRegNumber());
+    zInquiry.setValue(kRegId, regId);
     const QDate regDate = srcRegDate.isValid() ? sameDayInYear(srcRegDate, WorkYear) : QDate(WorkYear, 1, 1);
     zInquiry.setValue(kRegDate, isoDate(regDate));
     for (const QString &f : copied)
@@ -243,14 +280,9 @@ int TDB::FindDoubles(const QString &subject)
 
 QString TDB::FindByOutNumber(const QString &number, const QDate &date)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT id, reg_id, reg_date, declarant FROM %1 WHERE out_num = ? "
-                                       "AND out_date = %2").arg(InqTable, SqlDate(date));
-    q.prepare(sql);
-    q.addBindValue(number);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError(), sql);
+    TStatement q(zServer, QStringLiteral("SELECT id, reg_id, reg_date, declarant FROM %1 WHERE out_num = ? "
+                                         "AND out_date = %2").arg(InqTable, SqlDate(date)));
+    q.bind(number);
     if (!q.next())
         return QStringLiteral("0");
     const QDate reg = dateOf(q.value(2));
@@ -293,8 +325,10 @@ void TDB::zInquiryBeforePost(TQuery &q)
     // workstation can store the same number between this read and the insert. That holds
     // for fresh registrations and for copies and resumed registrations alike; a repeated
     // inquiry (copy number above 1) keeps the number it repeats.
-    if (!currentTypeNumberEditable() && (q.isNull(kCount) || q.asInteger(kCount) <= 1))
-        q.setValue(kRegId, NextRegNumber());
+    // The row's own type decides, whatever type zITypes is on.
+    const int type = int(q.asInteger(kType));
+    if (!typeFlag(type, QStringLiteral("num_editable")) && (q.isNull(kCount) || q.asInteger(kCount) <= 1))
+        q.setValue(kRegId, NextRegNumberOf(type));
     if (!q.isNull(QStringLiteral("user_id")) && q.asInteger(QStringLiteral("user_id")) == Session().CurrentUser.id)
         q.setValue(QStringLiteral("notified"), 1);
     LastSourceId = uint8_t(q.asInteger(QStringLiteral("source_id")));
@@ -303,11 +337,10 @@ void TDB::zInquiryBeforePost(TQuery &q)
 TQuery::ErrorAction TDB::zInquiryPostError(TQuery &q, const TDbError &error)
 {
     if (error.isBusy()) {
-        if (PostRetries > 9)
-            return TQuery::ErrorAction::Fail;
-        QThread::msleep(BusyRetryDelayMs);
+        // The engine's busy handler has already waited the whole busy timeout for the
+        // other workstation: waiting again would only freeze the window longer.
         ++PostRetries;
-        return TQuery::ErrorAction::Retry;
+        return TQuery::ErrorAction::Fail;
     }
     if (error.isConstraint()) {
         // Only a taken number of a new row is cured by renumbering; an empty required

@@ -10,8 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "statement.h"
 
 namespace {
 
@@ -108,13 +107,9 @@ QString TDB::QuestionnaireCacheFile()
 
 QString TDB::TemplateCacheFileById(qint64 id, bool questionnaire)
 {
-    QSqlQuery q(zServer.db());
-    q.setForwardOnly(true);
-    q.prepare(questionnaire ? QStringLiteral("SELECT rtf_data FROM a_templates WHERE id = ?")
-                            : QStringLiteral("SELECT rtf_data FROM templates WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        throw TDbError::fromSql(q.lastError());
+    TStatement q(zServer, questionnaire ? QStringLiteral("SELECT rtf_data FROM a_templates WHERE id = ?")
+                                        : QStringLiteral("SELECT rtf_data FROM templates WHERE id = ?"));
+    q.bind(id);
     if (!q.next())
         return {};
     const QString path = QDir(TemplateCacheFolder())

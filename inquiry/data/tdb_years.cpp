@@ -1,6 +1,50 @@
 #include "tdb.h"
 
+#include "statement.h"
+#include "transaction.h"
 #include "yeartables.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Names of the tables, views and indexes of the database, in lower case, with the text of
+// the view over all years.
+struct SchemaNames {
+    QSet<QString> names;
+    QString allView;
+};
+
+SchemaNames ReadSchemaNames(const TConnection &connection)
+{
+    SchemaNames out;
+    TStatement q(connection, QStringLiteral("SELECT lower(name), sql FROM sqlite_master "
+                                            "WHERE type IN ('table', 'view', 'index')"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        out.names.insert(name);
+        if (name == QLatin1String("inquiries_all"))
+            out.allView = q.value(1).toString().toLower();
+    }
+    return out;
+}
+
+bool ViewCovers(const QString &viewSql, const QString &table)
+{
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(table));
+    return word.match(viewSql).hasMatch();
+}
+
+} // namespace
+
+bool TDB::YearComplete(uint16_t year)
+{
+    const SchemaNames schema = ReadSchemaNames(zServer);
+    const QString inquiries = InquiriesTable(year);
+    return schema.names.contains(inquiries) && schema.names.contains(DocumentsTable(year)) &&
+           schema.names.contains(AttachmentsTable(year)) && schema.names.contains(inquiries + QStringLiteral("_reg")) &&
+           ViewCovers(schema.allView, inquiries);
+}
 
 void TDB::OpenYear(uint16_t year)
 {
@@ -9,33 +53,27 @@ void TDB::OpenYear(uint16_t year)
     // A row being edited is stored in its own year before anything changes.
     zInquiryBeforeClose(zInquiry);
 
-    const uint16_t previousYear = WorkYear;
-    const QString previousTable = InqTable;
-    const QString previousSelect = zInquiry.sqlLine(0);
-    WorkYear = year;
-    InqTable = InquiriesTable(year);
-
-    const QStringList names = zServer.tableNames(QStringLiteral("inquiries%"));
-    bool present = false;
-    for (const QString &n : names)
-        present = present || n.compare(InqTable, Qt::CaseInsensitive) == 0;
-    if (!present)
-        CreateYearTables(year);
-
-    zInquiry.setSqlLine(0, QStringLiteral("SELECT * FROM ") + InqTable);
-    try {
-        zInquiry.open();
-    } catch (const TDbError &) {
-        // The year cannot be read: the journal stays on the year it showed.
-        WorkYear = previousYear;
-        InqTable = previousTable;
-        zInquiry.setSqlLine(0, previousSelect);
+    const QString table = InquiriesTable(year);
+    if (!YearComplete(year)) {
+        // A year without its journal table cannot be shown: a failed creation ends the
+        // switch here, with nothing changed. A year that has its journal table stays
+        // readable even when completing it fails (a read-only database, say).
+        const bool hasJournal = zServer.hasTable(table);
         try {
-            zInquiry.open();
+            CreateYearTables(year);
         } catch (const TDbError &) {
+            if (!hasJournal)
+                throw;
         }
-        throw;
     }
+
+    QStringList lines = zInquiry.sql();
+    while (lines.size() < 2)
+        lines << QStringLiteral(" ");
+    lines[0] = QStringLiteral("SELECT * FROM ") + table;
+    zInquiry.reopen(lines); // throws; the journal then stays on the year it showed
+    WorkYear = year;
+    InqTable = table;
 
     zDocs.setSqlLine(0, QStringLiteral("SELECT * FROM ") + DocumentsTable(year));
     zFiles.setSqlLine(0, QStringLiteral("SELECT * FROM ") + AttachmentsTable(year));
@@ -43,23 +81,54 @@ void TDB::OpenYear(uint16_t year)
 
 void TDB::CreateYearTables(uint16_t year)
 {
+    // The year's tables, their indexes and the view over all years come into being
+    // together or not at all: a crash or a failed COMMIT leaves no half-made year.
+    TTransaction transaction(zServer);
     for (const QString &sql : YearTablesSql(year))
-        ExecSQL(sql);
-    // Two workstations must never store one registration number of a type twice; an
-    // index that cannot be created (old rows already repeat a number) is left out.
-    for (const QString &sql : YearIndexesSql(year))
-        ExecSQL(sql);
+        TStatement(zServer, sql).exec();
+    for (const QString &sql : YearIndexesSql(year)) {
+        try {
+            TStatement(zServer, sql).exec();
+        } catch (const TDbError &e) {
+            // Two workstations must never store one registration number of a type twice;
+            // an index that old rows already contradict is left out, nothing else is.
+            if (!e.isConstraint())
+                throw;
+        }
+    }
     redefineInquiriesAll();
+    transaction.commit();
 }
 
 void TDB::redefineInquiriesAll()
 {
-    // Reports read every year through this view: it is rebuilt over all yearly tables,
-    // in one write transaction so that a second workstation doing the same waits.
-    if (!ExecSQL(QStringLiteral("BEGIN IMMEDIATE")))
-        return;
-    bool ok = true;
+    // Reports read every year through this view: it is rebuilt over all yearly tables
+    // inside the caller's transaction.
     for (const QString &sql : InquiriesAllViewSql(zServer.tableNames(QStringLiteral("inquiries%"))))
-        ok = ok && ExecSQL(sql);
-    ExecSQL(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        TStatement(zServer, sql).exec();
+}
+
+int TDB::CompleteYears()
+{
+    // A year whose journal table exists while other parts are missing (a crash while an
+    // older version created it) is completed; on a read-only database it stays as it is.
+    static const QRegularExpression yearTable(QStringLiteral("^inquiries(\\d{4})$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    int completed = 0;
+    for (const QString &name : zServer.tableNames(QStringLiteral("inquiries%"))) {
+        const QRegularExpressionMatch m = yearTable.match(name);
+        if (!m.hasMatch())
+            continue;
+        const uint16_t year = uint16_t(m.captured(1).toUInt());
+        if (YearComplete(year))
+            continue;
+        try {
+            CreateYearTables(year);
+            ++completed;
+        } catch (const TDbError &e) {
+            if (!e.isReadOnly() && !e.isBusy())
+                throw;
+        }
+    }
+    return completed;
 }

@@ -571,9 +571,10 @@ private slots:
             if (!c.open())
                 return;
             c.execDirect("PRAGMA busy_timeout = 1500");
-            while (!stop) {
-                if (c.execDirect(inquiry(2026, "inquiry_type, reg_date, content",
-                                         "1, '2026-03-02', '" + QString(400, 'x') + "'")))
+            // Numbers of their own: the year's tables keep (type, number) unique.
+            for (int number = 1; !stop; ++number) {
+                if (c.execDirect(inquiry(2026, "inquiry_type, reg_id, reg_date, content",
+                                         QString("1, %1, '2026-03-02', '").arg(number) + QString(400, 'x') + "'")))
                     ++written;
             }
         });

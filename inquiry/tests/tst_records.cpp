@@ -6,6 +6,7 @@
 #include "tdb.h"
 #include "yeartables.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <thread>
 
@@ -56,7 +57,7 @@ private slots:
         app.exec(sql);
         TDB db;
         QVERIFY(db.zITypes.locate("id", type));
-        QCOMPARE(db.NextRegNumber(), expected);
+        QCOMPARE(db.NextRegNumber(), qint64(expected));
     }
 
     void sharedWithoutGroupCountsTheWholeYear()
@@ -66,7 +67,7 @@ private slots:
         TDB db;
         db.SharedNumberingTypes.clear();
         QVERIFY(db.zITypes.locate("id", 3));
-        QCOMPARE(db.NextRegNumber(), 31);
+        QCOMPARE(db.NextRegNumber(), qint64(31));
     }
 
     void filters()
@@ -289,16 +290,16 @@ private slots:
     {
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("released while retrying") << 200 << true;
-        QTest::newRow("held too long") << 3000 << false;
+        QTest::newRow("released within the wait") << 300 << true;
+        QTest::newRow("held too long") << 1200 << false;
     }
     void busyDatabase()
     {
         QFETCH(int, holdMs);
         QFETCH(bool, stored);
         TAppFolder app;
+        app.ini().writeString("SQL", "BusyTimeout", "600"); // one engine wait of 0.6 s
         TDB db;
-        QVERIFY(db.ExecSQL("PRAGMA busy_timeout = 0")); // retries only, no engine wait
         db.SetInquiryType(1);
         db.NewInquiry();
         fill(db.zInquiry);
@@ -315,18 +316,25 @@ private slots:
         while (!locked)
             QThread::msleep(1);
         bool failed = false;
+        QElapsedTimer waited;
+        waited.start();
         try {
             db.zInquiry.post();
         } catch (const TDbError &e) {
             failed = true;
             QVERIFY(e.isBusy());
+            // Russian, with the engine's words only as the detail and no statement.
+            QVERIFY(e.message().startsWith("База данных занята другим рабочим местом"));
+            QVERIFY(!e.message().contains("INSERT"));
         }
+        const qint64 ms = waited.elapsed();
         other.join();
         QCOMPARE(!failed, stored);
         QCOMPARE(db.zInquiry.state(), stored ? TQuery::State::Browse : TQuery::State::Insert);
+        QVERIFY(!db.zServer.inTransaction());
         if (stored)
             return;
-        QCOMPARE(db.PostRetries, uint8_t(10));
+        QVERIFY2(ms < 1100, qPrintable(QString::number(ms))); // one wait, not a loop of them
         // The next store counts its retries anew: it waits out a short hold again.
         std::thread again([&] {
             TConnection c;

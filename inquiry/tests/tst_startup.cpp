@@ -49,6 +49,59 @@ private slots:
         QVERIFY(!QFile::exists(app.file("inquiry.sdb")));
     }
 
+    void databaseThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("damaged") << "damaged" << "поврежден или не является базой данных";
+        QTest::newRow("read-only") << "read-only" << "только для чтения, поэтому таблицы 2026 года";
+        QTest::newRow("busy") << "busy" << "занята другим рабочим местом";
+        QTest::newRow("not the program's") << "foreign" << "нет таблиц программы";
+    }
+    void databaseThatCannotBeUsed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        TAppFolder app(QDate(2026, 3, 18), kind != "damaged" && kind != "foreign");
+        app.ini().writeString("SQL", "BusyTimeout", "200");
+        if (kind == "damaged") {
+            QFile f(app.file("inquiry.sdb"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("SQLite format 3").append(4081, '\x7f'));
+        } else if (kind == "foreign") {
+            TConnection c;
+            c.database = app.file("inquiry.sdb");
+            QVERIFY(c.create());
+            QVERIFY(c.execDirect("CREATE TABLE photos (id integer)"));
+        }
+        TConnection locker;
+        if (kind == "busy") {
+            locker.database = app.file("inquiry.sdb");
+            QVERIFY(locker.open());
+            QVERIFY(locker.execDirect("BEGIN EXCLUSIVE"));
+        }
+        if (kind == "read-only") // what a file without the right to write gives
+            TConnection::onEveryConnect = [](TConnection &c) { c.execDirect("PRAGMA query_only = ON"); };
+        TScriptedDialogs dialogs;
+        TStartup s;
+        bool loginAsked = false;
+        s.login = [&](TDB &) { return loginAsked = true; };
+        bool setupShown = false; // the connection setup is for a database that is not there
+        s.databaseSetup = [&](TDB &) { setupShown = true; };
+        const int code = s.exec();
+        TConnection::onEveryConnect = nullptr;
+        QCOMPARE(code, 0);
+        QVERIFY(!loginAsked);
+        QVERIFY(!setupShown);
+        QCOMPARE(dialogs.shown.size(), 1);
+        const QString text = dialogs.shown.first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY(text.contains(QDir::toNativeSeparators(app.file("inquiry.sdb"))));
+        // A database that is there is never to be replaced by a new one.
+        QVERIFY(!text.contains("создайте новую базу"));
+        QVERIFY(!text.contains("SELECT") && !text.contains("CREATE"));
+    }
+
     void cancelledLoginWritesNothing()
     {
         TAppFolder app;
@@ -137,6 +190,36 @@ private slots:
 
         TAuthForm again(db); // the next start offers the last user
         QCOMPARE(again.cbUser->currentText(), QString("Уволенный"));
+    }
+
+    void loginWithLineBreakInTheName()
+    {
+        TAppFolder app;
+        app.exec({"INSERT INTO v_user (user_name, password, access, hidden) "
+                  "VALUES ('Иванов\r\n[SQL]\r\ndatabase=чужая', '', 1, 0)"});
+        TIniFile ini = app.ini();
+        ini.writeString("SQL", "database", "inquiry");
+        ini.writeString("COMMON", "username", "Администратор");
+        const QStringList sections = ini.sections();
+        const QStringList sqlKeys = ini.keys("SQL");
+        const QStringList commonKeys = ini.keys("COMMON");
+        TDB db;
+        TScriptedDialogs dialogs;
+        TAuthForm form(db);
+        const QString name = "Иванов\r\n[SQL]\r\ndatabase=чужая";
+        form.cbUser->setCurrentIndex(form.cbUser->findText(name));
+        QCOMPARE(form.cbUser->currentText(), name);
+        form.btnOkClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Session().CurrentUser.name, name);
+        // The same sections and keys; the database is still the same one.
+        QCOMPARE(ini.sections(), sections);
+        QCOMPARE(ini.keys("SQL"), sqlKeys);
+        QCOMPARE(ini.keys("COMMON"), commonKeys + QStringList{"LastUser"});
+        QCOMPARE(ini.readString("SQL", "database"), QString("inquiry"));
+        QVERIFY(!ini.readString("COMMON", "username").contains('\n'));
+        TDB next;
+        QCOMPARE(next.databaseFile(), app.file("inquiry.sdb"));
     }
 
     void mainWindowShowsTheYear()

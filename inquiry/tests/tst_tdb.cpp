@@ -78,11 +78,12 @@ private slots:
         TAppFolder app(QDate(2026, 3, 18), false);
         TDB db;
         QVERIFY(Session().NeedDbSetup);
+        QCOMPARE(db.StartupProblem, TDB::OpenProblem::Missing);
         QVERIFY(db.SetupError.isEmpty());
         QVERIFY(!QFile::exists(app.file("inquiry.sdb")));
     }
 
-    void databaseWithoutSchemaNeedsSetup()
+    void databaseOfAnotherKindIsNotReplaced()
     {
         TAppFolder app(QDate(2026, 3, 18), false);
         {
@@ -92,7 +93,9 @@ private slots:
             QVERIFY(c.execDirect("CREATE TABLE other (id integer)"));
         }
         TDB db;
-        QVERIFY(Session().NeedDbSetup);
+        // Not an empty file: the setup, which makes a new database, is not offered.
+        QVERIFY(!Session().NeedDbSetup);
+        QCOMPARE(db.StartupProblem, TDB::OpenProblem::NotOurs);
         QVERIFY(db.SetupError.contains("settings"));
         QVERIFY(!db.zServer.isOpen());
     }
@@ -106,7 +109,8 @@ private slots:
         f.close();
         {
             TDB db;
-            QVERIFY(Session().NeedDbSetup);
+            QVERIFY(!Session().NeedDbSetup);
+            QCOMPARE(db.StartupProblem, TDB::OpenProblem::Damaged);
             QVERIFY(!db.SetupError.isEmpty());
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -269,9 +273,12 @@ private slots:
         db.OpenYear(2026); // the open year: nothing happens
         QCOMPARE(reopened.count(), 0);
 
-        db.OpenYear(2024); // present in another letter case: nothing is created
-        QVERIFY(!db.zServer.hasTable("documents2024"));
-        QVERIFY(!db.zServer.hasTable("attachments2024"));
+        // Present in another letter case, its other tables missing: the half-made year was
+        // completed when the database opened.
+        QVERIFY(db.YearComplete(2024));
+        db.OpenYear(2024);
+        QVERIFY(db.zServer.hasTable("documents2024"));
+        QVERIFY(db.zServer.hasTable("attachments2024"));
         QCOMPARE(db.InqTable, QString("inquiries2024"));
         QVERIFY(db.zInquiry.isActive());
 

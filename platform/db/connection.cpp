@@ -1,6 +1,8 @@
 #include "connection.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -44,6 +46,10 @@ bool TConnection::openFile(bool mayCreate)
         m_lastError = d.lastError().text();
         return false;
     }
+    if (m_busyTimeoutMs > 0)
+        setBusyTimeout(m_busyTimeoutMs);
+    if (onEveryConnect)
+        onEveryConnect(*this);
     if (afterConnect)
         afterConnect(*this);
     return true;
@@ -51,6 +57,7 @@ bool TConnection::openFile(bool mayCreate)
 
 void TConnection::close()
 {
+    m_transactionDepth = 0;
     QSqlDatabase d = db();
     if (d.isOpen())
         d.close();
@@ -105,4 +112,34 @@ bool TConnection::hasTable(const QString &name) const
         if (n.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+namespace {
+qint64 MonotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+} // namespace
+
+void TConnection::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (auto *h = static_cast<sqlite3 *>(sqliteHandle()))
+        sqlite3_busy_handler(h, ms > 0 ? &TConnection::busyHandler : nullptr, this);
+}
+
+int TConnection::busyHandler(void *self, int count)
+{
+    auto *c = static_cast<TConnection *>(self);
+    if (count == 0)
+        c->m_busySince = MonotonicMs();
+    if (MonotonicMs() - c->m_busySince >= c->m_busyTimeoutMs)
+        return 0; // waited the whole timeout: the statement reports the database busy
+    QThread::usleep(count < 20 ? 500 : 2000);
+    return 1;
 }

@@ -29,6 +29,9 @@ public:
     bool isOpen() const;
     // Whether a transaction begun on this connection is still open.
     bool inTransaction() const;
+    // How many TTransaction objects are running on this connection (transaction.h).
+    int transactionDepth() const { return m_transactionDepth; }
+    void adjustTransactionDepth(int delta) { m_transactionDepth += delta; }
     // The engine's own handle (a sqlite3 *) while open, for readers that step statements
     // themselves; nullptr when closed.
     void *sqliteHandle() const;
@@ -36,6 +39,17 @@ public:
 
     // Runs after every successful connect (the busy timeout is set there).
     std::function<void(TConnection &)> afterConnect;
+    // Runs after every successful connect of every connection, before afterConnect; tests
+    // make a connection behave as one on a read-only file with it.
+    static inline std::function<void(TConnection &)> onEveryConnect;
+
+    // How long every statement waits for another connection's lock before the database is
+    // reported busy. The engine calls our busy handler while it waits; it sleeps in short
+    // steps, so that the short moments between other workstations' commits are caught
+    // (the engine's default handler sleeps up to 100 ms a step and misses them under
+    // steady writing). Kept across reconnects.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // Executes one statement without a result set; reports success, never throws.
     bool execDirect(const QString &sql);
@@ -52,4 +66,8 @@ private:
     bool openFile(bool mayCreate);
     QString m_name;
     QString m_lastError;
+    int m_transactionDepth = 0;
+    int m_busyTimeoutMs = 0;
+    qint64 m_busySince = 0; // when the current wait began (monotonic ms)
+    static int busyHandler(void *self, int count);
 };

@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "queryinternal.h"
+#include "statement.h"
+#include "transaction.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -125,71 +127,6 @@ QString TrimStatementEnd(QString sql)
 }
 
 // Keys compare as equal when both are null or both have the same text form.
-// Binds one parameter value the way the Qt driver would: numbers as numbers, bytes as a
-// blob, dates as ISO text, anything else as its text.
-void BindValue(sqlite3_stmt *stmt, int position, const QVariant &v)
-{
-    if (v.isNull()) {
-        sqlite3_bind_null(stmt, position);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-        sqlite3_bind_int64(stmt, position, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, position, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        sqlite3_bind_blob64(stmt, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QDate:
-        sqlite3_bind_text(stmt, position, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
-                          SQLITE_TRANSIENT);
-        return;
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text64(stmt, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        return;
-    }
-    }
-}
-
-// One column of the current result row, typed as the Qt driver types it.
-QVariant ColumnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        // UTF-16 straight from the engine gives a string of exactly its length (decoding
-        // UTF-8 ourselves would reserve one unit per byte, twice what Cyrillic needs).
-        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString(units, sqlite3_column_bytes16(stmt, column) / 2));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default: return QVariant();
-    }
-}
-
 bool IsIntegerType(int typeId)
 {
     switch (typeId) {
@@ -340,13 +277,13 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
     // become one QString each, with nothing cached in between.
     auto *handle = static_cast<sqlite3 *>(m_connection.sqliteHandle());
     if (!handle)
-        throw TDbError(kClosedText + QStringLiteral("\n") + sqlText());
+        throw TDbError(kClosedText);
     const auto engineError = [&](int code) {
-        return TDbError(QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n") + sqlText(),
-                        sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code);
+        return TDbError::fromEngine(sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code,
+                                    QString::fromUtf8(sqlite3_errmsg(handle)), sqlText());
     };
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = EncodeDbText(sql);
     int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -361,10 +298,10 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0)
                     break;
         }
-        BindValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
+        BindDbValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
     }
     if (detail)
-        BindValue(stmt, position, masterValue);
+        BindDbValue(stmt, position, masterValue);
 
     Fetched out;
     const int columns = sqlite3_column_count(stmt);
@@ -382,7 +319,7 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
         Row row(columns);
         QVariant *cell = row.data();
         for (int i = 0; i < columns; ++i)
-            cell[i] = ColumnValue(stmt, i); // NULL stays an invalid variant
+            cell[i] = DbColumnValue(stmt, i); // NULL stays an invalid variant
         out.rows.push_back(std::move(row));
         rc = sqlite3_step(stmt);
     }
@@ -474,6 +411,39 @@ void TQuery::refresh()
     }
     checkBrowse();
     reread(currentMasterValue(), m_current, currentId(), false);
+}
+
+void TQuery::reopen(const QStringList &lines)
+{
+    const QStringList previous = m_sql;
+    if (!isActive()) {
+        m_sql = lines;
+        try {
+            open();
+        } catch (...) {
+            m_sql = previous;
+            throw;
+        }
+        return;
+    }
+    checkBrowse();
+    m_sql = lines;
+    m_tableColumnsOf.clear();
+    try {
+        reread(currentMasterValue(), 0, -1, true);
+    } catch (...) {
+        // The new text could not be read: the old one stays. Its rows are still there
+        // unless reading had begun; then they are read again.
+        m_sql = previous;
+        m_tableColumnsOf.clear();
+        if (!isActive()) {
+            try {
+                open();
+            } catch (const TDbError &) {
+            }
+        }
+        throw;
+    }
 }
 
 void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst)

@@ -75,6 +75,10 @@ public:
     void open();            // throws TDbError; no-op when already open
     void close();           // runs before-close; no-op when closed
     void refresh();         // re-reads the rows, keeping the current row by id where possible
+    // Replaces the text and reads its rows (the query is open afterwards, on its first
+    // row). When the new text cannot be read the error is raised and the query keeps its
+    // old text, rows and cursor. A pending edit is settled first.
+    void reopen(const QStringList &lines);
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }

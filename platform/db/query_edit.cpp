@@ -6,9 +6,9 @@
 #include "connection.h"
 #include "dberror.h"
 #include "queryinternal.h"
+#include "statement.h"
+#include "transaction.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <sqlite3.h>
 
@@ -127,11 +127,13 @@ const QStringList &TQuery::tableColumns() const
     QString bare = table;
     if (bare.startsWith(u'"') && bare.endsWith(u'"') && bare.size() > 1)
         bare = bare.mid(1, bare.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    QSqlQuery q(m_connection.db());
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(bare))))
+    try {
+        TStatement q(m_connection, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(bare)));
         while (q.next())
             m_tableColumns << q.value(1).toString();
+    } catch (const TDbError &) {
+        m_tableColumns.clear(); // unknown columns: every modified field is written
+    }
     return m_tableColumns;
 }
 
@@ -161,7 +163,6 @@ qint64 TQuery::writeRow()
         values << row.at(i);
     }
 
-    QSqlQuery q(m_connection.db());
     QString sql;
     if (m_state == State::Insert) {
         if (names.isEmpty()) {
@@ -186,20 +187,17 @@ qint64 TQuery::writeRow()
                   .arg(TableRef(table), names.join(QLatin1String(", ")));
         values << oldId;
     }
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : std::as_const(values))
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw TDbError::fromSql(q.lastError(), sql);
+    // Bound through the engine's interface in the layer's one text encoding, so that
+    // what is stored reads back identical.
+    TStatement q(m_connection, sql);
+    for (const QVariant &v : std::as_const(values))
+        q.bind(v);
+    q.exec();
 
     if (m_state == State::Insert) {
         if (id >= 0 && m_modified.value(id) && !row.at(id).isNull())
             return row.at(id).toLongLong();
-        const QVariant last = q.lastInsertId();
-        return last.isValid() ? last.toLongLong() : -1;
+        return q.lastInsertId();
     }
     return row.at(id).isNull() ? m_buffer.value(id).toLongLong() : row.at(id).toLongLong();
 }
@@ -209,22 +207,20 @@ bool TQuery::readRowById(qint64 id, Row &target) const
     const QString table = updateTable();
     if (table.isEmpty() || id < 0)
         return false;
-    QSqlQuery q(m_connection.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE \"id\" = ?").arg(TableRef(table))))
+    try {
+        TStatement q(m_connection, QStringLiteral("SELECT * FROM %1 WHERE \"id\" = ?").arg(TableRef(table)));
+        q.bind(id);
+        if (!q.next())
+            return false;
+        for (int c = 0; c < q.columnCount(); ++c) {
+            const int index = fieldIndex(q.columnName(c));
+            if (index >= 0)
+                target[index] = q.value(c);
+        }
+        return true;
+    } catch (const TDbError &) {
         return false;
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return false;
-    const QSqlRecord record = q.record();
-    for (int c = 0; c < record.count(); ++c) {
-        const int index = fieldIndex(record.fieldName(c));
-        if (index < 0)
-            continue;
-        QVariant v = q.value(c);
-        target[index] = v.isNull() ? QVariant() : std::move(v);
     }
-    return true;
 }
 
 void TQuery::post()
@@ -243,14 +239,20 @@ void TQuery::post()
             throw error;
         return false;
     };
-    const bool transaction = m_postInTransaction && !m_connection.inTransaction();
+    // A transaction left open on the connection by nobody's store is never joined: it
+    // is rolled back and the store reported as failed. One the caller runs (a
+    // TTransaction) is joined: the caller asked for that.
+    TTransaction::RejectLeaked(m_connection);
+    const bool transaction = m_postInTransaction && m_connection.transactionDepth() == 0;
     if (transaction) {
         for (;;) {
-            QSqlQuery begin(m_connection.db());
-            if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            try {
+                TStatement(m_connection, QStringLiteral("BEGIN IMMEDIATE")).exec();
                 break;
-            if (!handle(TDbError::fromSql(begin.lastError())))
-                return;
+            } catch (const TDbError &error) {
+                if (!handle(error))
+                    return;
+            }
         }
     }
     const auto rollback = [&] {
@@ -282,12 +284,14 @@ void TQuery::post()
             }
         }
         while (transaction) {
-            QSqlQuery commit(m_connection.db());
-            if (commit.exec(QStringLiteral("COMMIT")))
+            try {
+                TStatement(m_connection, QStringLiteral("COMMIT")).exec();
                 break;
-            if (!handle(TDbError::fromSql(commit.lastError()))) {
-                rollback();
-                return;
+            } catch (const TDbError &error) {
+                if (!handle(error)) {
+                    rollback();
+                    return;
+                }
             }
         }
     } catch (...) {
@@ -338,15 +342,10 @@ void TQuery::deleteRecord()
     if (idIndex() < 0 || id < 0)
         throw TDbError(QStringLiteral("В запросе нет поля id: запись не удалить"));
 
-    QSqlQuery q(m_connection.db());
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(TableRef(table));
-    bool ok = q.prepare(sql);
-    if (ok) {
-        q.addBindValue(id);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw TDbError::fromSql(q.lastError(), sql);
+    TTransaction::RejectLeaked(m_connection);
+    TStatement q(m_connection, QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(TableRef(table)));
+    q.bind(id);
+    q.exec();
 
     const int row = m_current;
     const int source = m_view[size_t(row)];

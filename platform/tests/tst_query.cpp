@@ -113,8 +113,12 @@ private slots:
         q.setSql(QStringList{"SELECT nothing", "FROM no_such_table"});
         const auto error = Failure([&] { q.open(); });
         QVERIFY(error);
-        QVERIFY(error->message().contains(QStringLiteral("no_such_table")));
-        QVERIFY(error->message().contains(QStringLiteral("SELECT nothing\nFROM no_such_table")));
+        // Russian for the user with the engine's text below; the statement is kept apart.
+        QVERIFY(error->message().startsWith(QStringLiteral("Ошибка при обращении к базе данных.")));
+        QVERIFY(error->message().contains(error->detail()));
+        QVERIFY(error->detail().contains(QStringLiteral("nothing")));
+        QVERIFY(!error->message().contains(QStringLiteral("SELECT")));
+        QCOMPARE(error->statement(), QStringLiteral("SELECT nothing\nFROM no_such_table"));
         QVERIFY(!q.isActive());
         QCOMPARE(q.recordCount(), 0);
 

@@ -1,0 +1,149 @@
+#include "tdb.h"
+
+#include "dialogs.h"
+#include "inifile.h"
+#include "statement.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// Flushes a file (or a folder's entries) to the disk; false when that fails.
+bool SyncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A name for the copy in progress beside the backup: "<backup>.part", or one of this
+// process when something that is not a file (a folder, say) already has that name.
+QString PartName(const QString &target)
+{
+    const QString plain = target + QStringLiteral(".part");
+    const QFileInfo info(plain);
+    if (!info.exists() || info.isFile())
+        return plain;
+    return target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+}
+
+// The first line of the check of a copied database: "ok" when it is whole.
+QString CheckCopy(sqlite3 *copy)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(copy, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(copy));
+    QString result;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    else
+        result = QString::fromUtf8(sqlite3_errmsg(copy));
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+} // namespace
+
+bool TDB::MakeBackup(const QString &folder)
+{
+    LastBackupError.clear();
+    const auto fail = [this](const QString &why) {
+        LastBackupError = why;
+        return false;
+    };
+    auto *source = static_cast<sqlite3 *>(zServer.sqliteHandle());
+    if (!source)
+        return fail(QStringLiteral("база данных не открыта"));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("не удается создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    const QString target = QDir(folder).filePath(QFileInfo(databaseFile()).fileName());
+    if (QFileInfo(target).isDir())
+        return fail(QStringLiteral("на месте копии %1 находится папка").arg(QDir::toNativeSeparators(target)));
+    const QString part = PartName(target);
+    // A leftover of an earlier failed copy is never the backup itself (that one only
+    // ever changes by the rename below), so it is cleared.
+    QFile::remove(part);
+    if (QFileInfo::exists(part))
+        return fail(QStringLiteral("не удается удалить %1").arg(QDir::toNativeSeparators(part)));
+
+    sqlite3 *copy = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(part).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
+        sqlite3_close(copy);
+        QFile::remove(part);
+        return fail(QStringLiteral("не удается создать %1: %2").arg(QDir::toNativeSeparators(part), why));
+    }
+    QString error;
+    // The source is read in one read transaction, taken with the busy handler's wait:
+    // the copy is one moment of the database however many workstations write.
+    try {
+        TStatement(zServer, QStringLiteral("BEGIN")).exec();
+        TStatement(zServer, QStringLiteral("SELECT count(*) FROM sqlite_master")).exec();
+    } catch (const TDbError &e) {
+        error = e.message();
+    }
+    if (error.isEmpty()) {
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", source, "main");
+        if (!backup) {
+            error = QString::fromUtf8(sqlite3_errmsg(copy));
+        } else {
+            const int rc = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE)
+                error = EngineErrorSummary(rc) + QLatin1Char(' ') + QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    }
+    if (zServer.inTransaction())
+        zServer.execDirect(QStringLiteral("ROLLBACK"));
+    if (error.isEmpty()) {
+        const QString check = CheckCopy(copy);
+        if (check != QLatin1String("ok"))
+            error = QStringLiteral("копия не прошла проверку: %1").arg(check);
+    }
+    if (sqlite3_close(copy) != SQLITE_OK && error.isEmpty())
+        error = QStringLiteral("не удается закрыть копию");
+    if (error.isEmpty() && !SyncPath(part, false))
+        error = QStringLiteral("не удается записать копию на диск");
+    // One step replaces the earlier backup with the checked copy: at every moment one of
+    // the two is whole.
+    if (error.isEmpty() && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+        error = QStringLiteral("не удается заменить %1").arg(QDir::toNativeSeparators(target));
+    if (!error.isEmpty()) {
+        QFile::remove(part);
+        return fail(error);
+    }
+    SyncPath(folder, true);
+    return true;
+}
+
+QString TDB::BackupFolder() const
+{
+    // An empty value means the default folder, as a missing key does.
+    const QString fallback = QDir(Session().AppDir).filePath(QStringLiteral("Backup"));
+    const QString value = ini().readString(QStringLiteral("COMMON"), QStringLiteral("BackupPath"), fallback);
+    return value.trimmed().isEmpty() ? fallback : value;
+}
+
+void TDB::CloseDatabase()
+{
+    // A row still being edited is stored by the journal's before-close rule.
+    zInquiry.close();
+    // The copy is read through the open connection, so it is taken before closing it.
+    if (Session().AutoBackupOn && zServer.isOpen() && !MakeBackup(BackupFolder()))
+        ShowWarning(QStringLiteral("Резервная копия"),
+                    QStringLiteral("Резервная копия базы данных не создана: %1.\r\n"
+                                   "Прежняя копия в папке резервных копий осталась без изменений.")
+                        .arg(LastBackupError));
+    zServer.close();
+}

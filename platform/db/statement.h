@@ -1,0 +1,56 @@
+#pragma once
+// TStatement: one statement stepped through the engine's own interface, and the one text
+// encoding of the database layer.
+//
+// Every text goes into the database as UTF-8 bytes made by EncodeDbText and comes back
+// through DecodeDbText, so any QString (a lone UTF-16 surrogate or a leading U+FEFF
+// included) is read back exactly as it was written.
+
+#include "dberror.h"
+
+#include <QString>
+#include <QVariant>
+
+class TConnection;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Lossless UTF-8 form of a text: a lone surrogate becomes its own three-byte sequence
+// instead of a replacement character; everything else is plain UTF-8.
+QByteArray EncodeDbText(const QString &text);
+QString DecodeDbText(const char *bytes, qsizetype size);
+
+// Binds one value: integers as integers, doubles, bytes as a blob, dates as ISO text,
+// anything else as text.
+void BindDbValue(sqlite3_stmt *stmt, int position, const QVariant &value);
+// One column of the current result row; NULL is an invalid QVariant.
+QVariant DbColumnValue(sqlite3_stmt *stmt, int column);
+
+class TStatement {
+public:
+    // Prepares the statement on the connection; throws TDbError when it cannot.
+    TStatement(const TConnection &connection, const QString &sql);
+    ~TStatement();
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    // Binds the next "?" in order.
+    TStatement &bind(const QVariant &value);
+    // Steps once: true when a row is there; throws TDbError on failure.
+    bool next();
+    // Runs to the end (statements without rows).
+    void exec();
+    QVariant value(int column) const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    qint64 lastInsertId() const;
+    // Rows the last INSERT, UPDATE or DELETE of the connection changed.
+    qint64 changes() const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    int m_position = 0;
+    bool m_done = false;
+};
