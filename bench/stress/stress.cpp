@@ -251,8 +251,8 @@ void KillRounds(int rounds)
         missing = c.missing;
         confirmed = c.confirmed;
     }
-    Out(QStringLiteral("| %1 rounds | %2 processes killed | %3 rows reported stored | %4 missing | "
-                       "%5 integrity failures |").arg(rounds).arg(killed).arg(confirmed).arg(missing).arg(integrityFailures));
+    Out(QStringLiteral("- %1 rounds; %2 processes killed; %3 rows reported stored; %4 missing; "
+                       "%5 integrity failures").arg(rounds).arg(killed).arg(confirmed).arg(missing).arg(integrityFailures));
 }
 
 // Runs in the program folder with a TDB of its own, as one more workstation.
@@ -299,7 +299,7 @@ void BackupRace(int backups)
         p->waitForFinished(-1);
         delete p;
     }
-    Out(QStringLiteral("| %1 backups while 3 processes write | %2 made | %3 pass integrity_check | longest %4 ms |")
+    Out(QStringLiteral("- %1 backups while 3 processes write; %2 made; %3 pass integrity_check; longest %4 ms")
             .arg(backups).arg(made).arg(ok).arg(longest));
 }
 
@@ -388,8 +388,8 @@ void YearSwitchDuringLongRead()
     const QStringList seen = Column(reader, QStringLiteral("SELECT count(*) FROM %1 WHERE subject = 'после переключения'")
                                                 .arg(InquiriesTable(QDate::currentDate().year())));
     sqlite3_close(reader);
-    Out(QStringLiteral("| year switch during a long read | %1 | transaction left open: %2 | next store seen by another "
-                       "connection: %3 |").arg(result, open ? QStringLiteral("yes") : QStringLiteral("no"), seen.value(0)));
+    Out(QStringLiteral("- year switch during a long read: %1; transaction left open: %2; next store seen by another "
+                       "connection: %3").arg(result, open ? QStringLiteral("yes") : QStringLiteral("no"), seen.value(0)));
 }
 
 void BackupCost(int rows)
@@ -417,7 +417,7 @@ void BackupCost(int rows)
     t.restart();
     const bool made = tdb.MakeBackup(folder.path() + QStringLiteral("/Backup"));
     const qint64 backup = t.elapsed();
-    Out(QStringLiteral("| %1 rows, %2 MB | integrity_check %3 ms | quick_check %4 ms | whole backup with integrity_check %5 ms (%6) |")
+    Out(QStringLiteral("- %1 rows, %2 MB: integrity_check %3 ms; quick_check %4 ms; whole backup with integrity_check %5 ms (%6)")
             .arg(rows).arg(QFileInfo(folder.file()).size() / 1048576.0, 0, 'f', 1).arg(full).arg(quick).arg(backup)
             .arg(made ? QStringLiteral("made") : tdb.LastBackupError));
 }
