@@ -643,7 +643,16 @@ void TMainForm::tcInqTabsChange(int index)
         return;
     const int typeId = TabTypeIds.at(index).toInt();
     const int baseType = m_db->InquiryBaseType(typeId);
-    m_db->SetInquiryType(typeId);
+    try {
+        m_db->SetInquiryType(typeId);
+    } catch (const TDbError &error) {
+        // The journal kept the previous tab's rows (a busy database, say): the tab bar
+        // goes back to that tab, and the user is told why.
+        const QSignalBlocker block(tcInqTabs);
+        tcInqTabs->setCurrentIndex(int(qMax(qsizetype(0), TabTypeIds.indexOf(QString::number(m_db->TypeFilter)))));
+        ShowDataError(error);
+        return;
+    }
     m_model->invalidateStyles(); // the warning days follow the type
     setColumn3Title(baseType);
     RefreshStatusCounters();
@@ -653,7 +662,13 @@ bool TMainForm::edYearChanging(int newYear)
 {
     if (!m_db || newYear > Session().CurrentYear + 1)
         return false;
-    m_db->OpenYear(uint16_t(newYear));
+    try {
+        m_db->OpenYear(uint16_t(newYear));
+    } catch (const TDbError &error) {
+        // The journal stays on its year; the year field keeps it too.
+        ShowDataError(error);
+        return false;
+    }
     RefreshStatusCounters();
     return true;
 }

@@ -144,6 +144,7 @@ public:
     QMenu *mnuQueries = nullptr;
     QActionGroup *agQueries = nullptr;
     QHash<TMenuFilter, QAction *> queryActions;
+    QAction *appliedQuery = nullptr; // the «Запросы» item whose condition is in force
 
     QMenu *pmGridMenu = nullptr;
     QAction *miInqForm = nullptr;

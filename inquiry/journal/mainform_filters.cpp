@@ -2,6 +2,7 @@
 
 #include "mainform.h"
 
+#include "fieldbinding.h"
 #include "querymodel.h"
 #include "tdb.h"
 
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace {
@@ -128,10 +130,18 @@ void TMainForm::cbParamValueChange(int index)
 {
     if (!m_db)
         return;
-    if (index <= 0 || index - 1 >= ParamValueIds.size())
-        m_db->SetFilter(QStringLiteral("param"));
-    else
-        m_db->SetFilter(QStringLiteral("param|") + ParamCondition(cbParam->currentIndex(), ParamValueIds.at(index - 1)));
+    try {
+        if (index <= 0 || index - 1 >= ParamValueIds.size())
+            m_db->SetFilter(QStringLiteral("param"));
+        else
+            m_db->SetFilter(QStringLiteral("param|") + ParamCondition(cbParam->currentIndex(), ParamValueIds.at(index - 1)));
+    } catch (const TDbError &error) {
+        // The condition in force stays, and so do the journal's rows: no value is shown.
+        const QSignalBlocker block(cbParamValue);
+        cbParamValue->setCurrentIndex(-1);
+        ShowDataError(error);
+        return;
+    }
     RefreshStatusCounters();
 }
 
@@ -141,15 +151,27 @@ void TMainForm::actQueryExecute(TMenuFilter item)
 {
     if (!m_db)
         return;
-    if (QAction *a = queryActions.value(item))
-        a->setChecked(true);
-    if (item == TMenuFilter::All) {
-        m_db->SetFilter(QStringLiteral("menu"));
-    } else {
-        const TSession &s = Session();
-        m_db->SetFilter(QStringLiteral("menu|") +
-                        MenuFilterCondition(item, s.TodayDate(), s.DueWarnDays, QDate::currentDate()));
+    QAction *chosen = queryActions.value(item);
+    if (chosen)
+        chosen->setChecked(true);
+    try {
+        if (item == TMenuFilter::All) {
+            m_db->SetFilter(QStringLiteral("menu"));
+        } else {
+            const TSession &s = Session();
+            m_db->SetFilter(QStringLiteral("menu|") +
+                            MenuFilterCondition(item, s.TodayDate(), s.DueWarnDays, QDate::currentDate()));
+        }
+    } catch (const TDbError &error) {
+        // The journal keeps the rows of the choice before: the menu marks that one again.
+        if (appliedQuery)
+            appliedQuery->setChecked(true);
+        else if (chosen)
+            chosen->setChecked(false);
+        ShowDataError(error);
+        return;
     }
+    appliedQuery = chosen;
     if (item == TMenuFilter::StatePart)
         RefreshShownCount();
     else
@@ -200,7 +222,12 @@ void TMainForm::btnSelApplyClick()
             ids << SelectValueIds.at(i);
     const QString condition =
         SelectionCondition(column, dtSelFrom->date(), dtSelTo->date(), cbSelParam->currentIndex(), ids);
-    m_db->SetFilter(condition.isEmpty() ? QStringLiteral("sel") : QStringLiteral("sel|") + condition);
+    try {
+        m_db->SetFilter(condition.isEmpty() ? QStringLiteral("sel") : QStringLiteral("sel|") + condition);
+    } catch (const TDbError &error) {
+        ShowDataError(error); // the selection before stays in force, and the panel as ticked
+        return;
+    }
     RefreshStatusCounters();
 }
 
@@ -236,7 +263,14 @@ void TMainForm::miFullClick()
         const QSignalBlocker block(edSearch);
         edSearch->clear();
     }
-    if (!m_db->GetFilterText().isEmpty())
-        m_db->SetFilter(QString());
+    if (!m_db->GetFilterText().isEmpty()) {
+        try {
+            m_db->SetFilter(QString());
+        } catch (const TDbError &error) {
+            ShowDataError(error); // the journal keeps its rows under the conditions before
+            return;
+        }
+    }
+    appliedQuery = queryActions.value(TMenuFilter::All);
     RefreshStatusCounters();
 }

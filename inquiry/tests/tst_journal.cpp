@@ -1,6 +1,8 @@
 // The journal window, offscreen, on a small database dated Wednesday 18 March 2026.
 
+#include "connection.h"
 #include "fixture.h"
+#include "scripteddialogs.h"
 #include "mainform.h"
 #include "querymodel.h"
 #include "tdb.h"
@@ -118,6 +120,42 @@ private slots:
         QVERIFY(j.db->zServer.hasTable("attachments2005"));
         year->stepBy(-1); // below the range
         QCOMPARE(j.db->WorkYear, uint16_t(2005));
+    }
+
+    void busyDatabaseKeepsTabYearAndFilter()
+    {
+        Journal j(kRows);
+        TScriptedDialogs dialogs;
+        j.db->zServer.setBusyTimeout(200);
+        const int shownBefore = j.shown();
+        TConnection other;
+        other.database = j.app.file("inquiry.sdb");
+        QVERIFY(other.open());
+        QVERIFY(other.execDirect("BEGIN EXCLUSIVE")); // another workstation writes for long
+
+        j.form->tcInqTabs->setCurrentIndex(1);
+        QCOMPARE(j.form->tcInqTabs->currentIndex(), 0);
+        QCOMPARE(j.db->TypeFilter, 0);
+        j.form->edYear->stepBy(-1);
+        QCOMPARE(j.form->edYear->value(), 2026);
+        QCOMPARE(j.db->WorkYear, uint16_t(2026));
+        QAction *before = j.form->agQueries->checkedAction();
+        j.form->queryActions.value(TMenuFilter::Control)->trigger();
+        QCOMPARE(j.form->agQueries->checkedAction(), before);
+        QVERIFY(j.db->GetFilterText().isEmpty());
+
+        QCOMPARE(dialogs.shown.size(), 3);
+        for (const auto &shown : std::as_const(dialogs.shown)) {
+            QVERIFY2(shown.text.contains("занята другим рабочим местом"), qPrintable(shown.text));
+            QVERIFY(!shown.text.contains("SELECT"));
+        }
+        QVERIFY(j.db->zInquiry.isActive());
+        QCOMPARE(j.shown(), shownBefore);
+
+        QVERIFY(other.execDirect("COMMIT")); // free again: the same steps go through
+        j.form->tcInqTabs->setCurrentIndex(1);
+        QCOMPARE(j.db->TypeFilter, j.form->TabTypeIds.at(1).toInt());
+        QCOMPARE(dialogs.shown.size(), 3);
     }
 
     void searchByNumber()
