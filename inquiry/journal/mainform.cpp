@@ -643,14 +643,10 @@ void TMainForm::tcInqTabsChange(int index)
         return;
     const int typeId = TabTypeIds.at(index).toInt();
     const int baseType = m_db->InquiryBaseType(typeId);
-    try {
-        m_db->SetInquiryType(typeId);
-    } catch (const TDbError &error) {
-        // The journal kept the previous tab's rows (a busy database, say): the tab bar
-        // goes back to that tab, and the user is told why.
+    if (!changeJournal([&] { m_db->SetInquiryType(typeId); })) {
+        // The journal kept the previous tab's rows: the tab bar goes back to that tab.
         const QSignalBlocker block(tcInqTabs);
         tcInqTabs->setCurrentIndex(int(qMax(qsizetype(0), TabTypeIds.indexOf(QString::number(m_db->TypeFilter)))));
-        ShowDataError(error);
         return;
     }
     m_model->invalidateStyles(); // the warning days follow the type
@@ -662,15 +658,21 @@ bool TMainForm::edYearChanging(int newYear)
 {
     if (!m_db || newYear > Session().CurrentYear + 1)
         return false;
+    if (!changeJournal([&] { m_db->OpenYear(uint16_t(newYear)); }))
+        return false; // the journal stays on its year; the year field keeps it too
+    RefreshStatusCounters();
+    return true;
+}
+
+bool TMainForm::changeJournal(const std::function<void()> &change)
+{
     try {
-        m_db->OpenYear(uint16_t(newYear));
+        change();
+        return true;
     } catch (const TDbError &error) {
-        // The journal stays on its year; the year field keeps it too.
         ShowDataError(error);
         return false;
     }
-    RefreshStatusCounters();
-    return true;
 }
 
 void TMainForm::MainGridTitleClick(int column)

@@ -201,6 +201,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Runs a change of what the journal shows (tab, year, conditions). When the database
+    // refuses it (busy, say) the journal keeps its rows, the user is told why, and false
+    // comes back for the caller to put its controls back.
+    bool changeJournal(const std::function<void()> &change);
+    // After a refused «Запросы» change: the item in force is marked again.
+    void markAppliedQuery(QAction *tried);
     void wireTemplates();
     void buildMenus();
     void buildGridMenu();

@@ -2,7 +2,6 @@
 
 #include "mainform.h"
 
-#include "fieldbinding.h"
 #include "querymodel.h"
 #include "tdb.h"
 
@@ -130,22 +129,29 @@ void TMainForm::cbParamValueChange(int index)
 {
     if (!m_db)
         return;
-    try {
-        if (index <= 0 || index - 1 >= ParamValueIds.size())
-            m_db->SetFilter(QStringLiteral("param"));
-        else
-            m_db->SetFilter(QStringLiteral("param|") + ParamCondition(cbParam->currentIndex(), ParamValueIds.at(index - 1)));
-    } catch (const TDbError &error) {
+    const QString entry = index <= 0 || index - 1 >= ParamValueIds.size()
+                              ? QStringLiteral("param")
+                              : QStringLiteral("param|") + ParamCondition(cbParam->currentIndex(), ParamValueIds.at(index - 1));
+    if (!changeJournal([&] { m_db->SetFilter(entry); })) {
         // The condition in force stays, and so do the journal's rows: no value is shown.
         const QSignalBlocker block(cbParamValue);
         cbParamValue->setCurrentIndex(-1);
-        ShowDataError(error);
         return;
     }
     RefreshStatusCounters();
 }
 
 // ---- «Запросы» ----------------------------------------------------------------------------------
+
+// After a refused change the menu marks the item whose condition is still in force again
+// (none, when no item was applied yet).
+void TMainForm::markAppliedQuery(QAction *tried)
+{
+    if (appliedQuery)
+        appliedQuery->setChecked(true);
+    else if (tried)
+        tried->setChecked(false);
+}
 
 void TMainForm::actQueryExecute(TMenuFilter item)
 {
@@ -154,21 +160,13 @@ void TMainForm::actQueryExecute(TMenuFilter item)
     QAction *chosen = queryActions.value(item);
     if (chosen)
         chosen->setChecked(true);
-    try {
-        if (item == TMenuFilter::All) {
-            m_db->SetFilter(QStringLiteral("menu"));
-        } else {
-            const TSession &s = Session();
-            m_db->SetFilter(QStringLiteral("menu|") +
-                            MenuFilterCondition(item, s.TodayDate(), s.DueWarnDays, QDate::currentDate()));
-        }
-    } catch (const TDbError &error) {
-        // The journal keeps the rows of the choice before: the menu marks that one again.
-        if (appliedQuery)
-            appliedQuery->setChecked(true);
-        else if (chosen)
-            chosen->setChecked(false);
-        ShowDataError(error);
+    const TSession &s = Session();
+    const QString entry = item == TMenuFilter::All
+                              ? QStringLiteral("menu")
+                              : QStringLiteral("menu|") + MenuFilterCondition(item, s.TodayDate(), s.DueWarnDays,
+                                                                              QDate::currentDate());
+    if (!changeJournal([&] { m_db->SetFilter(entry); })) {
+        markAppliedQuery(chosen); // the journal keeps the rows of the choice before
         return;
     }
     appliedQuery = chosen;
@@ -222,12 +220,8 @@ void TMainForm::btnSelApplyClick()
             ids << SelectValueIds.at(i);
     const QString condition =
         SelectionCondition(column, dtSelFrom->date(), dtSelTo->date(), cbSelParam->currentIndex(), ids);
-    try {
-        m_db->SetFilter(condition.isEmpty() ? QStringLiteral("sel") : QStringLiteral("sel|") + condition);
-    } catch (const TDbError &error) {
-        ShowDataError(error); // the selection before stays in force, and the panel as ticked
-        return;
-    }
+    if (!changeJournal([&] { m_db->SetFilter(condition.isEmpty() ? QStringLiteral("sel") : QStringLiteral("sel|") + condition); }))
+        return; // the selection before stays in force, and the panel as ticked
     RefreshStatusCounters();
 }
 
@@ -257,20 +251,17 @@ void TMainForm::miFullClick()
     if (!m_db)
         return;
     cbParamValue->setCurrentIndex(-1);
-    queryActions.value(TMenuFilter::All)->setChecked(true);
+    QAction *all = queryActions.value(TMenuFilter::All);
+    all->setChecked(true);
     edSearchEscape();
     {
         const QSignalBlocker block(edSearch);
         edSearch->clear();
     }
-    if (!m_db->GetFilterText().isEmpty()) {
-        try {
-            m_db->SetFilter(QString());
-        } catch (const TDbError &error) {
-            ShowDataError(error); // the journal keeps its rows under the conditions before
-            return;
-        }
+    if (!m_db->GetFilterText().isEmpty() && !changeJournal([&] { m_db->SetFilter(QString()); })) {
+        markAppliedQuery(all); // the journal keeps its rows under the conditions before
+        return;
     }
-    appliedQuery = queryActions.value(TMenuFilter::All);
+    appliedQuery = all;
     RefreshStatusCounters();
 }

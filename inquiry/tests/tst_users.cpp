@@ -1,5 +1,6 @@
 // The users editor, the password check it feeds, and the administration commands' access.
 #include "fixture.h"
+#include "formfixture.h"
 
 #include "access.h"
 #include "dberror.h"
@@ -18,24 +19,6 @@
 #include <QTest>
 
 namespace {
-QVariant dbValue(TDB &db, const QString &sql)
-{
-    QSqlQuery q(db.zServer.db());
-    if (!q.exec(sql) || !q.next())
-        return {};
-    return q.value(0);
-}
-
-// Types into a line edit as the user does (textEdited is emitted).
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    // As typing does: the edit signals textEdited for each change.
-    edit->selectAll();
-    edit->del();
-    if (!text.isEmpty())
-        edit->insert(text);
-}
-
 void addUsers(TAppFolder &app)
 {
     app.exec({"INSERT INTO v_user (id, user_name, password, access, department, position, phone, hidden) "

@@ -1,5 +1,6 @@
 // The reference books: the four database tabs, the regional lists and the dialog's lifecycle.
 #include "fixture.h"
+#include "formfixture.h"
 
 #include "inifile.h"
 #include "query.h"
@@ -22,23 +23,6 @@
 #include <QTest>
 
 namespace {
-QVariant dbValue(TDB &db, const QString &sql)
-{
-    QSqlQuery q(db.zServer.db());
-    if (!q.exec(sql) || !q.next())
-        return {};
-    return q.value(0);
-}
-
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    // As typing does: the edit signals textEdited for each change.
-    edit->selectAll();
-    edit->del();
-    if (!text.isEmpty())
-        edit->insert(text);
-}
-
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);

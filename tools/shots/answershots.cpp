@@ -31,10 +31,8 @@ int main(int argc, char **argv)
     TScriptedDialogs dialogs; // nothing may wait for a click
     TRecordingShell shell;    // nor open Writer
     TDB db;
-    if (Session().NeedDbSetup || !db.CheckLogin(AdminUserName(), QString())) {
-        std::fprintf(stderr, "no usable database in %s\n", qPrintable(QDir::currentPath()));
+    if (!LoggedInAsAdmin(db))
         return 1;
-    }
     {
         TTemplatesForm form(db);
         form.show();

@@ -30,10 +30,8 @@ int main(int argc, char **argv)
     TScriptedDialogs dialogs; // nothing may wait for a click
     TMainForm form;
     TDB db;
-    if (Session().NeedDbSetup || !db.CheckLogin(AdminUserName(), QString())) {
-        std::fprintf(stderr, "no usable database in %s\n", qPrintable(QDir::currentPath()));
+    if (!LoggedInAsAdmin(db))
         return 1;
-    }
     form.setDataModule(&db);
     form.resize(1000, 640);
     form.show();

@@ -2,6 +2,8 @@
 // What the picture tools share: the command line (--dir program folder, --out pictures
 // folder) and saving a window as a PNG.
 
+#include "tdb.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,4 +33,16 @@ inline QString ParseShotArguments(QApplication &app)
     QDir().mkpath(out);
     QDir::setCurrent(parser.value(QStringLiteral("dir")));
     return out;
+}
+
+// Whether the program folder's database opened and the administrator (empty password, as
+// the demo makes it) is logged in; says why not on stderr otherwise.
+inline bool LoggedInAsAdmin(TDB &db)
+{
+    if (Session().NeedDbSetup || db.StartupProblem != TDB::OpenProblem::None
+        || !db.CheckLogin(AdminUserName(), QString())) {
+        std::fprintf(stderr, "no usable database in %s\n", qPrintable(QDir::currentPath()));
+        return false;
+    }
+    return true;
 }
