@@ -57,28 +57,36 @@ QString SurnameDative(const QString &shortName)
         end = int(shortName.indexOf(kNbsp));
     if (end < 0)
         end = int(shortName.size());
-    QString word = shortName.left(end);
-    const QString rest = shortName.mid(end);
-    if (word.isEmpty())
+    if (end == 0)
         return shortName;
-    const QChar last = word.back();
-    if (last == u'а') {
-        word.chop(1);
-        word += QStringLiteral("ой");
-    } else if (last == u'в' || last == u'н') {
-        word += QStringLiteral("у");
-    } else if (word.endsWith(QStringLiteral("ий")) || word.endsWith(QStringLiteral("ый")) ||
-               word.endsWith(QStringLiteral("ой"))) {
-        word.chop(2);
-        word += QStringLiteral("ому");
-    } else if (word.endsWith(QStringLiteral("ая"))) {
-        word.chop(2);
-        word += QStringLiteral("ой");
-    } else {
-        return shortName; // Шевчук, Соловей, Берия: left as written
-    }
-    return word + rest;
+    // The whole short name goes through the declension engine, so that its initials and the
+    // surname's own ending tell the gender; only the first word is taken from the result.
+    QString plain = shortName;
+    plain.replace(kNbsp, u' ');
+    const QString declined = DeclineFullName(plain, 3);
+    const qsizetype declinedEnd = declined.indexOf(u' ');
+    return declined.left(declinedEnd < 0 ? declined.size() : declinedEnd) + shortName.mid(end);
 }
+
+namespace {
+// The surname of a full name in the dative with the initials as ShortName makes them: the
+// engine declines the whole name (its given name and patronymic tell the gender), and the
+// declined surname replaces the first word of the short form. A text that already carries
+// initials is declined as it is.
+QString ShortNameDative(const QString &name)
+{
+    const QString text = Collapse(name);
+    if (text.contains(u'.'))
+        return DeclineFullName(text, 3);
+    const QString shortName = ShortName(text);
+    const int space = int(text.indexOf(u' '));
+    if (space < 0)
+        return DeclineFullName(text, 3);
+    const QString declined = DeclineFullName(text, 3);
+    const qsizetype declinedSpace = declined.indexOf(u' ');
+    return declined.left(declinedSpace) + shortName.mid(space);
+}
+} // namespace
 
 TBracketSplit TakeBracketPart(const QString &text)
 {
@@ -118,14 +126,13 @@ QString AddresseeText(bool legal, const QString &declarant, const QString &conta
         const QString c = IsBlank(contact) ? QString() : Collapse(TakeBracketPart(contact).rest);
         QString tail;
         if (!c.isEmpty())
-            tail = QStringLiteral("\r\n") + SurnameDative(c.contains(u'.') ? c : ShortName(c));
+            tail = QStringLiteral("\r\n") + ShortNameDative(c);
         return declarant.trimmed() + tail;
     }
     if (IsBlank(declarant))
         return QString();
     const TBracketSplit split = TakeBracketPart(declarant);
-    QString d = split.rest;
-    d = SurnameDative(d.contains(u'.') ? Collapse(d) : ShortName(d));
+    QString d = ShortNameDative(split.rest);
     if (!split.kept.isEmpty())
         d += u' ' + split.kept;
     return d;

@@ -101,6 +101,8 @@ private slots:
     void surnameDative();
     void addressee_data();
     void addressee();
+    void addresseeAgreesWithBody_data();
+    void addresseeAgreesWithBody();
     void maidenNameInAllCases_data();
     void maidenNameInAllCases();
     void documentsAndNumber();
@@ -148,7 +150,8 @@ void TstAnswers::surnameDative_data()
     QTest::newRow("ий") << "Достоевский" << "Достоевскому";
     QTest::newRow("ая") << "Толстая С. А." << "Толстой С. А.";
     QTest::newRow("ей stays") << "Соловей И. И." << "Соловей И. И.";
-    QTest::newRow("ия stays") << "Берия Л. П." << "Берия Л. П.";
+    QTest::newRow("ия") << "Берия Л. П." << "Берии Л. П.";
+    QTest::newRow("double") << "Петров-Водкин К. С." << "Петрову-Водкину К. С.";
     QTest::newRow("unlisted letter") << Nb("Шевчук~И.~И.") << Nb("Шевчук~И.~И.");
     QTest::newRow("empty") << "" << "";
 }
@@ -169,12 +172,24 @@ void TstAnswers::addressee_data()
     QTest::newRow("person with maiden name") << false << "Петрова (Иванова) Мария Сергеевна" << QString()
                                              << Nb("Петровой~М.~С. (Иванова) ");
     QTest::newRow("person with initials") << false << "Иванов И.И." << QString() << "Иванову И.И.";
-    QTest::newRow("person, unlisted ending") << false << "Шевчук Андрей Петрович" << QString() << Nb("Шевчук~А.~П.");
+    QTest::newRow("person, consonant-final man") << false << "Шевчук Андрей Петрович" << QString()
+                                                 << Nb("Шевчуку~А.~П.");
+    QTest::newRow("person, consonant-final woman") << false << "Шевчук Анна Петровна" << QString()
+                                                   << Nb("Шевчук~А.~П.");
+    QTest::newRow("person, double surname with maiden name")
+        << false << "Петрова-Водкина Людмила Ивановна (Иванова)" << QString()
+        << Nb("Петровой-Водкиной~Л.~И. (Иванова)");
+    QTest::newRow("person, woman's -ия") << false << "Гулия Нина Александровна" << QString() << Nb("Гулии~Н.~А.");
+    QTest::newRow("person, -ка") << false << "Глинка Михаил Иванович" << QString() << Nb("Глинке~М.~И.");
+    QTest::newRow("person, noun in -ой") << false << "Сковорода Григорий Саввич" << QString()
+                                         << Nb("Сковороде~Г.~С.");
     QTest::newRow("organisation alone") << true << "ООО «Заря»" << QString() << "ООО «Заря»";
     QTest::newRow("organisation, blank contact") << true << "ООО «Заря»" << "  " << "ООО «Заря»";
     QTest::newRow("organisation, contact") << true << "ООО «Заря»" << "Сидорова Анна Павловна (бухгалтер)"
                                            << Nb("ООО «Заря»\r\nСидоровой~А.~П.");
     QTest::newRow("organisation, contact with initials") << true << "Суд" << "Петров П.П." << "Суд\r\nПетрову П.П.";
+    QTest::newRow("organisation, consonant-final contact") << true << "АО «Заря»" << "Ким Олег Николаевич"
+                                                           << Nb("АО «Заря»\r\nКиму~О.~Н.");
 }
 
 void TstAnswers::addressee()
@@ -184,6 +199,31 @@ void TstAnswers::addressee()
     QFETCH(QString, contact);
     QFETCH(QString, expected);
     QCOMPARE(AddresseeText(legal, declarant, contact), expected);
+}
+
+// The letter names the declarant twice, in the addressee and, when the inquiry is about the
+// declarant, in the body ({ФИО_Д}): both must give the same dative surname.
+void TstAnswers::addresseeAgreesWithBody_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"Петрова-Водкина Людмила Ивановна", "Петров-Водкин Кузьма Сергеевич",
+                             "Немирович-Данченко Владимир Иванович", "Гулия Нина Александровна",
+                             "Данелия Мария Георгиевна", "Шевчук Иван Петрович", "Ким Олег Николаевич",
+                             "Дзюба Анна Петровна", "Сковорода Григорий Саввич", "Толстой Лев Николаевич",
+                             "Петрова (Иванова) Мария Сергеевна"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TstAnswers::addresseeAgreesWithBody()
+{
+    QFETCH(QString, name);
+    const QString body = SubjectInCase(name, 3);
+    const QString addressee = AddresseeText(false, name, QString());
+    QCOMPARE(addressee.section(QChar(0x00A0), 0, 0), body.section(u' ', 0, 0));
+    // An organisation's contact person is put into the dative the same way.
+    const QString contact = TakeBracketPart(name).rest;
+    QCOMPARE(AddresseeText(true, QStringLiteral("ООО «Заря»"), contact).section(u'\n', 1).section(QChar(0x00A0), 0, 0),
+             SubjectInCase(contact, 3).section(u' ', 0, 0));
 }
 
 void TstAnswers::maidenNameInAllCases_data()

@@ -127,6 +127,10 @@ TEndings FeminineSoftSign()
 
 bool IsDeclinedMasculineYaName(const QString &key)
 {
+    // Russian affectionate suffixes in -я decline like Коля: Колюня, Ванюня, Емеля, Земеля.
+    for (const char16_t *suffix : {u"уня", u"юня", u"еля"})
+        if (EndsWith(key, suffix) && key.size() > 4)
+            return true;
     return OneOf(key, {u"добрыня", u"емеля", u"ваня", u"вася", u"витя", u"володя", u"боря",
                        u"веня", u"геня", u"даня", u"женя", u"коля", u"костя", u"кузя",
                        u"леня", u"митя", u"петя", u"саня", u"сеня", u"толя", u"федя", u"филя",
@@ -136,6 +140,10 @@ bool IsDeclinedMasculineYaName(const QString &key)
 
 bool IsDeclinedFeminineSoftName(const QString &key)
 {
+    // Women's names in -рь and -фь are old, settled ones that decline like Любовь (Агарь,
+    // Эсфирь, Юдифь, Анварь); the borrowed -ль names (Адель, Николь) do not.
+    if (EndsWith(key, u"рь") || EndsWith(key, u"фь"))
+        return true;
     return OneOf(key, {u"любовь", u"нинель", u"эсфирь", u"рахиль", u"руфь", u"юдифь",
                        u"суламифь", u"агарь", u"жизель", u"рашель", u"есфирь"});
 }
@@ -143,6 +151,51 @@ bool IsDeclinedFeminineSoftName(const QString &key)
 bool EndsInVowelThatStays(const QString &key)
 {
     return QStringView(u"оеиуюэы").contains(From(key, 1));
+}
+
+// Common nouns in -ой that are surnames as they are (Зной, Герой, Новиков-Прибой): they
+// decline as nouns (Зноя, Героя), not as adjectives like Толстой (Толстого). The short
+// words are matched whole, since adjectives end in them too (Рябой, Пустой); the longer
+// ones also as the end of a word with a prefix (Перебой, Настрой).
+bool IsNounInOy(const QString &key)
+{
+    if (!EndsWith(key, u"ой"))
+        return false;
+    if (OneOf(key, {u"бой", u"вой", u"гной", u"рой", u"слой", u"крой", u"строй", u"устой",
+                    u"удой", u"надой", u"покой", u"запой", u"изгой", u"конвой", u"постой",
+                    u"настой"}))
+        return true;
+    for (const char16_t *noun : {u"зной", u"герой", u"прибой", u"разбой", u"отбой", u"перебой",
+                                 u"настрой", u"покрой", u"водопой"})
+        if (EndsWith(key, noun))
+            return true;
+    return false;
+}
+
+bool IsConsonant(QChar c)
+{
+    return c.isLetter() && !IsVowel(c) && c != QChar(u'ь') && c != QChar(u'ъ') && c != QChar(u'й');
+}
+
+// A borrowed surname in -ин is no Russian possessive (Пушкин → Пушкиным) and takes the
+// noun ending -ом in the instrumental (Дарвином, Франклином). Russian possessives come from
+// nouns in -а/-я (пушка, сабля, бритва), so their stem rarely ends in -рв-/-дв-/-лв- or in
+// three consonants before л (Франклин, Хамблин); дж, which Russian stems do not have,
+// marks a borrowed word too. A few well-known borrowed surnames whose stems look Russian
+// are named here.
+bool IsBorrowedIn(const QString &key)
+{
+    if (!EndsWith(key, u"ин") || key.size() < 5)
+        return false;
+    if (OneOf(key, {u"чаплин", u"кальвин", u"мартин", u"бенджамин", u"джоплин", u"гамильтин"}))
+        return true;
+    if (key.contains(QStringView(u"дж")))
+        return true;
+    const QChar c1 = From(key, 3), c2 = From(key, 4), c3 = From(key, 5);
+    if (c1 == QChar(u'в') && (c2 == QChar(u'р') || c2 == QChar(u'д') || c2 == QChar(u'л')
+                              || (c2 == QChar(u'ь') && c3 == QChar(u'л'))))
+        return true;
+    return c1 == QChar(u'л') && IsConsonant(c2) && IsConsonant(c3);
 }
 
 } // namespace
@@ -188,6 +241,13 @@ TGender GivenNameGender(const QString &word)
             return TGender::Female;
         return TGender::Male;
     }
+    // Borrowed names in -о and -е are men's (Педро, Бруно, Хосе, Данте), but for a few
+    // women's ones (Марго, Анне, Ивонне).
+    if (last == QChar(u'о') && k.size() > 2 && !OneOf(k, {u"марго", u"коко"}))
+        return TGender::Male;
+    if (last == QChar(u'е') && k.size() > 3 && !EndsWith(k, u"нне") && !EndsWith(k, u"ие")
+        && !OneOf(k, {u"рене", u"эме"}))
+        return TGender::Male;
     if (EndsInVowelThatStays(k))
         return TGender::Unknown;
     // Women's names in a consonant, borrowed from other languages.
@@ -211,6 +271,8 @@ TGender SurnameGender(const QString &word)
     for (const char16_t *s : {u"ова", u"ева", u"ина", u"ына", u"ая", u"яя"})
         if (EndsWith(k, s) && k.size() > 4)
             return TGender::Female;
+    if (IsNounInOy(k))
+        return TGender::Unknown;
     for (const char16_t *s : {u"ов", u"ев", u"ин", u"ын", u"ий", u"ый", u"ой"})
         if (EndsWith(k, s) && k.size() > 3)
             return TGender::Male;
@@ -364,9 +426,7 @@ QString DeclineSurnamePiece(const QString &word, int grammaticalCase, TGender ge
         }
         if (female && IsVowel(before) && before != QChar(u'и') && before != QChar(u'е'))
             return word;
-        // Georgian -ия: declined for men (Берии), usually left as is for women.
-        if (before == QChar(u'и') && female)
-            return word;
+        // -ия (Берия, Гулия, Гарсия) declines for men and women alike: Берии, Гулии.
         return Apply(word, FirstDeclensionYa(k), grammaticalCase);
     }
     // The remaining endings are masculine; women's surnames in a consonant do not change.
@@ -376,7 +436,8 @@ QString DeclineSurnamePiece(const QString &word, int grammaticalCase, TGender ge
     if (k.size() > 3
         && (EndsWith(k, u"ов") || EndsWith(k, u"ев") || EndsWith(k, u"ин") || EndsWith(k, u"ын"))
         && HasVowel(k.left(k.size() - 2)))
-        return Apply(word, {0, {u"а", u"у", u"а", u"ым", u"е"}}, grammaticalCase);
+        return Apply(word, {0, {u"а", u"у", u"а", IsBorrowedIn(k) ? u"ом" : u"ым", u"е"}},
+                     grammaticalCase);
     if (EndsWith(k, u"ий") && k.size() > 3) {
         const QChar stem = From(k, 3);
         if (IsVelar(stem))
@@ -385,6 +446,8 @@ QString DeclineSurnamePiece(const QString &word, int grammaticalCase, TGender ge
     }
     if (EndsWith(k, u"ый") && k.size() > 3)
         return Apply(word, {2, {u"ого", u"ому", u"ого", u"ым", u"ом"}}, grammaticalCase);
+    if (IsNounInOy(k)) // Зной → Зноя, Зноем
+        return Apply(word, MasculineSoft(k), grammaticalCase);
     if (EndsWith(k, u"ой") && k.size() > 3) {
         const QChar stem = From(k, 3);
         const bool i = IsVelar(stem) || IsSibilant(stem);

@@ -10,15 +10,24 @@ class TestDeclension : public QObject {
 private slots:
     void fullName_data();
     void fullName();
+    void hardNames_data();
+    void hardNames();
+    void notNames_data();
+    void notNames();
     void parts_data();
     void parts();
 };
 
-void TestDeclension::fullName_data()
+static void fullName_data_columns()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("grammaticalCase");
     QTest::addColumn<QString>("expected");
+}
+
+void TestDeclension::fullName_data()
+{
+    fullName_data_columns();
 
     auto row = [](const char *tag, const char *name, int c, const char *expected) {
         QTest::newRow(tag) << QString::fromUtf8(name) << c << QString::fromUtf8(expected);
@@ -86,6 +95,74 @@ void TestDeclension::fullName()
     QFETCH(int, grammaticalCase);
     QFETCH(QString, expected);
     QCOMPARE(DeclineFullName(name, grammaticalCase), expected);
+}
+
+// Names a reader of a letter notices at once when they come out wrong.
+void TestDeclension::hardNames_data()
+{
+    fullName_data_columns();
+    auto row = [](const char *name, int c, const char *expected) {
+        QTest::newRow(QStringLiteral("%1 %2").arg(QString::fromUtf8(name)).arg(c).toUtf8())
+            << QString::fromUtf8(name) << c << QString::fromUtf8(expected);
+    };
+    // Double surnames: every piece that declines on its own declines.
+    row("Немирович-Данченко Владимир Иванович", 2, "Немировича-Данченко Владимира Ивановича");
+    row("Немирович-Данченко Владимир Иванович", 5, "Немировичем-Данченко Владимиром Ивановичем");
+    row("Новиков-Прибой Алексей Силыч", 2, "Новикова-Прибоя Алексея Силыча");
+    row("Петров-Водкин Кузьма Сергеевич", 3, "Петрову-Водкину Кузьме Сергеевичу");
+    row("Петрова-Водкина Людмила Ивановна", 3, "Петровой-Водкиной Людмиле Ивановне");
+    // -ия declines for both genders.
+    row("Гулия Нина Александровна", 2, "Гулии Нины Александровны");
+    row("Шенгелия Анна Ивановна", 3, "Шенгелии Анне Ивановне");
+    row("Данелия Мария Георгиевна", 5, "Данелией Марией Георгиевной");
+    row("Гарсия Мария", 2, "Гарсии Марии");
+    row("Берия Лаврентий Павлович", 5, "Берией Лаврентием Павловичем");
+    // Nouns in -ой decline as nouns; adjectives as adjectives.
+    row("Зной Иван Петрович", 5, "Зноем Иваном Петровичем");
+    row("Герой Пётр Ильич", 3, "Герою Петру Ильичу");
+    row("Зной Анна Петровна", 2, "Зной Анны Петровны");
+    row("Толстой Лев Николаевич", 3, "Толстому Льву Николаевичу");
+    row("Рябой Иван Петрович", 2, "Рябого Ивана Петровича");
+    // Borrowed -ин takes -ом, Russian possessive -ин takes -ым.
+    row("Дарвин Чарльз Роберт", 5, "Дарвином Чарльзом Робертом");
+    row("Чаплин Чарльз", 5, "Чаплином Чарльзом");
+    row("Франклин Бенджамин", 5, "Франклином Бенджамином");
+    row("Пушкин Александр Сергеевич", 5, "Пушкиным Александром Сергеевичем");
+    row("Саблин Олег Иванович", 5, "Саблиным Олегом Ивановичем");
+    // Foreign names of three words: each word that declines does.
+    row("Моцарт Вольфганг Амадей", 2, "Моцарта Вольфганга Амадея");
+    row("Мартинес Хосе", 2, "Мартинеса Хосе");
+    // One-syllable East Asian surnames stay, given names decline.
+    row("Ю Олег", 2, "Ю Олега");
+    row("Ким Чен Ын", 2, "Ким Чен Ына");
+    row("Хо Ши Мин", 5, "Хо Ши Мином");
+    row("Ким Олег Николаевич", 3, "Киму Олегу Николаевичу");
+}
+
+void TestDeclension::hardNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, grammaticalCase);
+    QFETCH(QString, expected);
+    QCOMPARE(DeclineFullName(name, grammaticalCase), expected);
+}
+
+void TestDeclension::notNames_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"Завод Красный Октябрь", "Сельсовет Ивановский", "ООО Ромашка",
+                             "ооо ромашка", "ООО РОМАШКА", "ИП Иванов Иван Иванович",
+                             "АО Заря", "МУП Водоканал", "Колхоз Рассвет",
+                             "Администрация Ивановского района", "Иванов ПТУ",
+                             "Петров Красный", "Ивановский Сельский Совет"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void TestDeclension::notNames()
+{
+    QFETCH(QString, text);
+    for (int c = 2; c <= 6; ++c)
+        QCOMPARE(DeclineFullName(text, c), text);
 }
 
 void TestDeclension::parts_data()
