@@ -7,6 +7,9 @@
 #include "script.h"
 #include "yearfiller.h"
 #include "yeartables.h"
+#include "scripteddialogs.h"
+#include "session.h"
+#include "tdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,23 +36,46 @@ QStringList ReportTemplateNames()
 
 namespace {
 
-// A short answer letter in RTF (Cyrillic written as \uN escapes).
-QByteArray DemoAnswerRtf(const QString &declarant, const QString &subject)
-{
-    const auto rtf = [](const QString &text) {
-        QByteArray out;
-        for (const QChar c : text)
-            out += c.unicode() < 128 ? QByteArray(1, char(c.unicode())) : "\\u" + QByteArray::number(c.unicode()) + "?";
-        return out;
-    };
-    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs26 " + rtf(declarant) + "\\par\\par " +
-           rtf(QStringLiteral("По Вашему запросу (") + subject + QStringLiteral(") сообщаем следующее.")) + "\\par}";
-}
-
 using namespace demodata;
 using namespace makedemo;
 
 QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Fills the answer letters of the inquiries given (inquiry id, template id) of `year` the way
+// the journal does when a clerk presses «Создать ответ»: the data module of the program
+// folder, started there, makes each letter from its template into the answers folder.
+bool MakeAnswerLetters(const QString &folder, int year, const QList<QPair<int, int>> &letters, QString *error)
+{
+    if (letters.isEmpty())
+        return true;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const TSession saved = Session();
+    Session() = TSession{};
+    const QDate today = QDate::currentDate();
+    SetSessionDate(today.year() == year ? today : QDate(year, 12, 31));
+    TScriptedDialogs dialogs;
+    bool ok = true;
+    {
+        TDB db;
+        for (const auto &[inquiry, templateId] : letters) {
+            if (Session().NeedDbSetup || !db.zInquiry.locateId(inquiry)) {
+                *error = U("Не удалось открыть запрос %1 для ответа").arg(inquiry);
+                ok = false;
+                break;
+            }
+            if (db.MakeAnswer(templateId).isEmpty()) {
+                *error = dialogs.shown.isEmpty() ? U("Не удалось создать ответ на запрос %1").arg(inquiry)
+                                                 : dialogs.shown.last().text;
+                ok = false;
+                break;
+            }
+        }
+    }
+    Session() = saved;
+    QDir::setCurrent(previous);
+    return ok;
+}
 
 // Runs statements one after another; the first failure is reported with its text.
 bool ExecAll(QSqlDatabase db, const QStringList &statements, QString *error)
@@ -293,22 +319,47 @@ bool TDemoGenerator::writeFolderFiles()
     const int year = m_inquiries.isEmpty() ? QDate::currentDate().year() : m_inquiries.lastKey();
     const QDir answers(dir.filePath(U("Ответы")));
     QSqlQuery q(connection.db());
-    q.exec(QStringLiteral("SELECT i.reg_id, i.count, t.name, i.subject, i.declarant FROM inquiries%1 i "
-                          "JOIN v_inqtype t ON t.id = i.inquiry_type WHERE i.result_id > 0 ORDER BY i.id LIMIT 40")
+    // The letters are the program's own: each executed inquiry gets a demo template, filled
+    // by the journal's answer generation. The positive answer and the refusal speak of a
+    // person ("сведения о {ФИО_П}"), so they go to inquiries about a person; the others and
+    // thematic inquiries get the template for any result.
+    std::map<int, int> templateOfResult;
+    q.exec(QStringLiteral("SELECT id, result_id FROM templates ORDER BY id"));
+    while (q.next())
+        templateOfResult.emplace(q.value(1).toInt(), q.value(0).toInt());
+    QList<QPair<int, int>> letters; // inquiry id, template id
+    // The first executed inquiries, and the first refusals, so that the demo has both kinds.
+    q.exec(QStringLiteral("SELECT i.id, i.result_id, t.based_on FROM inquiries%1 i "
+                          "JOIN v_inqtype t ON t.id = i.inquiry_type WHERE i.id IN "
+                          "(SELECT id FROM inquiries%1 WHERE result_id > 0 ORDER BY id LIMIT 40) "
+                          "OR i.id IN (SELECT id FROM inquiries%1 WHERE result_id = 7 ORDER BY id LIMIT 3) "
+                          "ORDER BY i.id")
                .arg(year));
     while (q.next()) {
-        const QString folder = answers.filePath(QStringLiteral("%1/%2").arg(year).arg(q.value(2).toString()));
-        QDir().mkpath(folder);
-        QString name = q.value(0).toString();
-        if (q.value(1).toInt() > 1)
-            name += QLatin1Char('_') + q.value(1).toString();
-        QFile f(QDir(folder).filePath(name + QStringLiteral(".rtf")));
-        if (!f.open(QIODevice::WriteOnly)) {
-            m_error = U("Не удалось записать %1").arg(f.fileName());
-            return false;
-        }
-        f.write(DemoAnswerRtf(q.value(4).toString(), q.value(3).toString()));
+        const bool aboutPerson = q.value(2).toInt() == 1;
+        const auto t = templateOfResult.find(q.value(1).toInt());
+        const int templateId =
+            aboutPerson && t != templateOfResult.end() ? t->second : templateOfResult[0];
+        if (templateId > 0)
+            letters.append({q.value(0).toInt(), templateId});
     }
+    QSqlQuery set(connection.db());
+    set.prepare(QStringLiteral("UPDATE inquiries%1 SET template_id = ? WHERE id = ?").arg(year));
+    for (const auto &[inquiry, templateId] : letters) {
+        set.addBindValue(templateId);
+        set.addBindValue(inquiry);
+        set.exec();
+    }
+    q.finish();
+    set.finish();
+    connection.close();
+    if (!MakeAnswerLetters(dir.absolutePath(), year, letters, &m_error))
+        return false;
+    if (!connection.open()) {
+        m_error = connection.lastErrorText();
+        return false;
+    }
+    q = QSqlQuery(connection.db());
     const QString files = answers.filePath(QStringLiteral("%1/Файлы").arg(year));
     QDir().mkpath(files);
     q.exec(QStringLiteral("SELECT id, filename, description FROM attachments%1 ORDER BY id LIMIT 60").arg(year));

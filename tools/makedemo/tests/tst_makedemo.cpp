@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "demodata.h"
 #include "generator.h"
+#include "rtffiller.h"
 #include "regionlists.h"
 #include "inifile.h"
 
@@ -482,6 +483,22 @@ void TestMakeDemo::documentsAndAttachments()
     QDirIterator letters(answers, {QStringLiteral("*.rtf")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(letters.hasNext());
     QVERIFY(letters.next().contains(QLatin1Char('/')));
+    // Each letter is filled from its demo template: no marker left, the addressee's line
+    // and the archive's name are there.
+    QDirIterator all(answers, {QStringLiteral("*.rtf")}, QDir::Files, QDirIterator::Subdirectories);
+    int filled = 0;
+    while (all.hasNext()) {
+        QFile f(all.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        TRtfFiller reader;
+        const QString text = reader.plainText(f.readAll());
+        QVERIFY2(!text.isEmpty(), qPrintable(reader.errorText()));
+        QVERIFY2(!text.contains(QLatin1Char('{')), qPrintable(f.fileName()));
+        QVERIFY2(text.contains(QStringLiteral("Муниципальный архив")), qPrintable(text.left(200)));
+        ++filled;
+    }
+    QVERIFY(filled >= 40);
+    QVERIFY(Count(*c, QStringLiteral("SELECT COUNT(*) FROM inquiries%1 WHERE template_id > 0").arg(year)) >= 40);
     const QString firstFile = QStringLiteral("%1_%2")
                                   .arg(Scalar(*c, QStringLiteral("SELECT MIN(id) FROM attachments") + year).toString(),
                                        Scalar(*c, QStringLiteral("SELECT filename FROM attachments%1 ORDER BY id LIMIT 1")
