@@ -5,6 +5,7 @@
 
 #include "answernames.h"
 #include "dialogs.h"
+#include "fileerror.h"
 #include "shell.h"
 #include "yeartables.h"
 
@@ -59,6 +60,31 @@ QString PrivateTempFolder()
 }
 
 } // namespace
+
+void TDB::ShowFillError(const QString &caption, const QString &templateName)
+{
+    // A fault of the template names the template as the user knows it, never its cache
+    // file; the filler's text (which names that file) and the system's words are the detail.
+    if (ekrAnswer.templateFault()) {
+        QString detail = ekrAnswer.errorText();
+        if (!ekrAnswer.errorDetail().isEmpty())
+            detail += QLatin1Char(' ') + ekrAnswer.errorDetail();
+        ShowError(caption, QStringLiteral("Не удалось заполнить шаблон «%1»: он повреждён или не является документом "
+                                          "RTF. Откройте его в редакторе шаблонов, исправьте и сохраните в формате RTF."
+                                          "\n\nПодробности: %2")
+                               .arg(templateName, detail));
+        return;
+    }
+    ShowFileError(caption, ekrAnswer.errorText(), ekrAnswer.errorDetail());
+}
+
+QString TDB::TemplateName(qint64 id, bool questionnaire)
+{
+    TStatement q(zServer, questionnaire ? QStringLiteral("SELECT name FROM a_templates WHERE id = ?")
+                                        : QStringLiteral("SELECT template_name FROM templates WHERE id = ?"));
+    q.bind(id);
+    return q.next() ? q.value(0).toString() : QString::number(id);
+}
 
 QStringList TDB::AnswerVariableNames()
 {
@@ -270,7 +296,7 @@ QString TDB::MakeAnswer(qint64 templateId)
     ekrAnswer.inFile = in;
     ekrAnswer.outFile = out;
     if (!ekrAnswer.run()) {
-        ShowError(kAnswerCaption, ekrAnswer.errorText());
+        ShowFillError(kAnswerCaption, TemplateName(templateId, false));
         return {};
     }
     return out;
@@ -309,7 +335,7 @@ QString TDB::MakeQuestionnaire(const QHash<QString, QString> &shownTexts)
     ekrAnswer.inFile = in;
     ekrAnswer.outFile = out;
     if (!ekrAnswer.run()) {
-        ShowError(QStringLiteral("Анкета"), ekrAnswer.errorText());
+        ShowFillError(QStringLiteral("Анкета"), zATpls.asString(QStringLiteral("name")));
         return {};
     }
     return out;

@@ -4,6 +4,7 @@
 #include "tdb.h"
 
 #include "dialogs.h"
+#include "fileerror.h"
 #include "rtffiller.h"
 
 #include <QDir>
@@ -17,20 +18,29 @@ namespace {
 const QString kRtfData = QStringLiteral("rtf_data");
 const QString kCardFilter = QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)");
 
-// The bytes of a template file; false (with the message shown) when it cannot be read or
-// is not an RTF file.
-bool ReadTemplateFile(const QString &path, QByteArray &data)
+// The bytes of the file of the template `name`; false (with the message shown) when it
+// cannot be read or is not an RTF file. The message names the template and says why in
+// Russian; the system's own words come only as the detail.
+bool ReadTemplateFile(const QString &path, const QString &name, QByteArray &data)
 {
     const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo fi(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Шаблон"),
-                  QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(shown, f.errorString()));
+    if (fi.isDir() || !f.open(QIODevice::ReadOnly)) {
+        const QString reason = fi.isDir()        ? QStringLiteral("выбрана папка, а не файл")
+                               : !fi.exists()    ? QStringLiteral("такого файла нет")
+                               : !fi.isReadable() ? QStringLiteral("нет прав на чтение файла")
+                                                  : QStringLiteral("файл не удалось открыть");
+        ShowFileError(QStringLiteral("Шаблон"),
+                      QStringLiteral("Не удалось загрузить шаблон «%1» из файла «%2»: %3.").arg(name, shown, reason),
+                      fi.isDir() ? QString() : f.errorString());
         return false;
     }
     data = f.readAll();
     if (!data.startsWith("{\\rtf")) {
-        ShowError(QStringLiteral("Шаблон"), QStringLiteral("Файл «%1» не является документом RTF.").arg(shown));
+        ShowError(QStringLiteral("Шаблон"), QStringLiteral("Не удалось загрузить шаблон «%1»: файл «%2» не является "
+                                                           "документом RTF. Сохраните шаблон в формате RTF.")
+                                                .arg(name, shown));
         return false;
     }
     return true;
@@ -70,8 +80,9 @@ bool TDB::WriteTemplateCache(const QString &path, const QByteArray &data)
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        ShowError(QStringLiteral("Шаблон"), QStringLiteral("Не удалось записать файл «%1»: %2.")
-                                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
+        ShowFileError(QStringLiteral("Шаблон"),
+                      QStringLiteral("Не удалось записать копию шаблона в файл «%1».").arg(QDir::toNativeSeparators(path)),
+                      f.errorString());
         return false;
     }
     return true;
@@ -123,7 +134,7 @@ QString TDB::TemplateCacheFileById(qint64 id, bool questionnaire)
 bool TDB::ImportTemplate(const QString &path)
 {
     QByteArray data;
-    if (!ReadTemplateFile(path, data))
+    if (!ReadTemplateFile(path, QFileInfo(path).completeBaseName(), data))
         return false;
     if (!zTemplates.isActive())
         zTemplates.open();
@@ -139,7 +150,7 @@ bool TDB::ImportTemplate(const QString &path)
 bool TDB::ImportQuestionnaire(const QString &path)
 {
     QByteArray data;
-    if (!ReadTemplateFile(path, data))
+    if (!ReadTemplateFile(path, QFileInfo(path).completeBaseName(), data))
         return false;
     if (!zATpls.isActive())
         zATpls.open();
@@ -182,14 +193,14 @@ void TDB::CopyQuestionnaire()
 namespace {
 
 // Replaces the content of the template with that id by the file's bytes (not stored yet).
-bool LoadContent(TQuery &list, const QString &path, qint64 id)
+bool LoadContent(TQuery &list, const QString &path, qint64 id, const QString &nameColumn)
 {
     if (!list.isActive() || id <= 0)
         return false;
     if (list.asInteger(QStringLiteral("id")) != id && !list.locateId(id))
         return false; // the template is gone
     QByteArray data;
-    if (!ReadTemplateFile(path, data))
+    if (!ReadTemplateFile(path, list.asString(nameColumn), data))
         return false;
     if (!list.isEditing())
         list.edit();
@@ -201,12 +212,12 @@ bool LoadContent(TQuery &list, const QString &path, qint64 id)
 
 bool TDB::LoadTemplateContent(const QString &path, qint64 id)
 {
-    return LoadContent(zTemplates, path, id);
+    return LoadContent(zTemplates, path, id, QStringLiteral("template_name"));
 }
 
 bool TDB::LoadQuestionnaireContent(const QString &path, qint64 id)
 {
-    return LoadContent(zATpls, path, id);
+    return LoadContent(zATpls, path, id, QStringLiteral("name"));
 }
 
 void TDB::DeleteTemplate(qint64 id)

@@ -300,11 +300,20 @@ void TstAnswers::unreadableImportAddsNothing()
     WriteAll(app.file("letter.rtf"), "PK\x03\x04 not rtf");
     TDB db;
     db.SetTemplateListForEditor(true);
+    QDir(app.path()).mkdir("Папка.rtf");
     QVERIFY(!db.ImportTemplate(app.file("нет такого.rtf")));
     QVERIFY(!db.ImportTemplate(app.file("letter.rtf")));
-    QCOMPARE(dialogs.shown.size(), 2);
-    QVERIFY(dialogs.shown.at(0).text.contains("нет такого.rtf"));
+    QVERIFY(!db.ImportTemplate(app.file("Папка.rtf")));
+    QCOMPARE(dialogs.shown.size(), 3);
+    // Each message names the template it would have made, says why in Russian and keeps
+    // the system's words apart, after the Russian text.
+    QVERIFY(dialogs.shown.at(0).text.startsWith(QStringLiteral("Не удалось загрузить шаблон «нет такого»")));
+    QVERIFY(dialogs.shown.at(0).text.contains(QStringLiteral("такого файла нет")));
+    QVERIFY(dialogs.shown.at(1).text.startsWith(QStringLiteral("Не удалось загрузить шаблон «letter»")));
     QVERIFY(dialogs.shown.at(1).text.contains(QStringLiteral("не является документом RTF")));
+    QCOMPARE(dialogs.shown.at(2).text, QStringLiteral("Не удалось загрузить шаблон «Папка» из файла «%1»: выбрана "
+                                                      "папка, а не файл.")
+                                           .arg(QDir::toNativeSeparators(app.file("Папка.rtf"))));
     QCOMPARE(db.zTemplates.state(), TQuery::State::Browse);
     QCOMPARE(db.zTemplates.recordCount(), 0);
     db.PostTemplates(); // nothing pending, nothing fails
@@ -469,8 +478,11 @@ void TstAnswers::answerFailuresKeepOldFile()
     const QString answer = db.AnswerFilePath(false);
     WriteAll(answer, "{\\rtf1 old answer}");
     QVERIFY(db.MakeAnswer().isEmpty());
-    QVERIFY(dialogs.last()->text.contains(QStringLiteral("повреждён")));
-    QVERIFY(dialogs.last()->text.contains(QStringLiteral("1.rtf")));
+    // The template is named as the user knows it; its cache file only in the details.
+    QVERIFY2(dialogs.last()->text.startsWith(QStringLiteral("Не удалось заполнить шаблон «Сломанный»: он повреждён")),
+             qPrintable(dialogs.last()->text));
+    QVERIFY(dialogs.last()->text.section(QStringLiteral("Подробности:"), 0, 0).indexOf(QStringLiteral("1.rtf")) < 0);
+    QVERIFY(dialogs.last()->text.section(QStringLiteral("Подробности:"), 1).contains(QStringLiteral("1.rtf")));
     QCOMPARE(ReadAll(answer), QByteArray("{\\rtf1 old answer}"));
     // The template was deleted meanwhile: a message, nothing written.
     QVERIFY(db.MakeAnswer(42).isEmpty());

@@ -562,18 +562,24 @@ bool TRtfFiller::IsHeldByOffice(const QString &path)
 bool TRtfFiller::run()
 {
     m_error.clear();
+    m_detail.clear();
+    m_templateFault = false;
     const QString inName = QDir::toNativeSeparators(inFile);
     const QString outName = QDir::toNativeSeparators(outFile);
     QFile in(inFile);
     if (!in.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Не удалось прочитать файл шаблона «%1»: %2.").arg(inName, in.errorString());
+        m_error = QStringLiteral("Не удалось прочитать файл шаблона «%1».").arg(inName);
+        m_detail = in.errorString();
+        m_templateFault = true;
         return false;
     }
     const QByteArray rtf = in.readAll();
     in.close();
     QByteArray out;
-    if (!fill(rtf, out, inName))
+    if (!fill(rtf, out, inName)) {
+        m_templateFault = true;
         return false;
+    }
     if (IsHeldByOffice(outFile)) {
         m_error = QStringLiteral("Файл «%1» открыт в другой программе. Закройте его и повторите.").arg(outName);
         return false;
@@ -585,7 +591,8 @@ bool TRtfFiller::run()
     }
     QSaveFile save(outFile);
     if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) {
-        m_error = QStringLiteral("Не удалось записать файл «%1»: %2.").arg(outName, save.errorString());
+        m_error = QStringLiteral("Не удалось записать файл «%1».").arg(outName);
+        m_detail = save.errorString();
         return false;
     }
     return true;
