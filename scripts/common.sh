@@ -28,6 +28,13 @@ RUN_PACKAGES=(
   libreoffice-writer # opens, edits and prints answer letters and templates
 )
 
+# Only for making the Debian package (scripts/package, scripts/package-check).
+PACKAGE_PACKAGES=(
+  dpkg-dev  # dpkg-shlibdeps: the library dependencies of the package
+  lintian   # checks the package
+  file      # lintian needs it
+)
+
 # ensure_packages [more packages...]: PACKAGES and the ones given.
 ensure_packages() {
   local missing=()
