@@ -41,6 +41,7 @@ TFirstStartForm::TFirstStartForm(QWidget *parent) : QDialog(parent)
         this);
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
+    text->setFixedWidth(440); // a wrapped text is laid out for its width, with no spare height
 
     btnExisting = new QPushButton(QStringLiteral("Открыть папку на общем ресурсе..."), this);
     btnExisting->setObjectName(QStringLiteral("btnExisting"));
@@ -57,7 +58,7 @@ TFirstStartForm::TFirstStartForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(btnNew);
     layout->addSpacing(8);
     layout->addWidget(btnCancel, 0, Qt::AlignRight);
-    setFixedWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnExisting, &QPushButton::clicked, this, &TFirstStartForm::btnExistingClick);
     connect(btnNew, &QPushButton::clicked, this, &TFirstStartForm::btnNewClick);

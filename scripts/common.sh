@@ -21,6 +21,7 @@ PACKAGES=(
   xdg-utils              # xdg-open: documents and folders handed to the desktop
   xdotool                # scripts/run: waits for the journal's window on a virtual display
   imagemagick            # scripts/run: the screenshot of that display
+  dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
 )
 
 # Only for running the program (scripts/run); the tests never need them.
@@ -30,9 +31,8 @@ RUN_PACKAGES=(
 
 # Only for making the Debian package (scripts/package, scripts/package-check).
 PACKAGE_PACKAGES=(
-  dpkg-dev  # dpkg-shlibdeps: the library dependencies of the package
-  lintian   # checks the package
-  file      # lintian needs it
+  file                # lintian looks at the files with it
+  desktop-file-utils  # scripts/package-check validates the menu entries
 )
 
 # ensure_packages [more packages...]: PACKAGES and the ones given.
