@@ -349,11 +349,6 @@ public:
     QString QuestionnaireCacheFile();
     // The cache file of a template by id, read from the database (empty when it is gone).
     QString TemplateCacheFileById(qint64 id, bool questionnaire = false);
-    // The name the user gave a template (its id as text when it is gone).
-    QString TemplateName(qint64 id, bool questionnaire = false);
-    // Shows why the last fill failed: a damaged template by its name, a file problem in
-    // Russian with the system's words apart.
-    void ShowFillError(const QString &caption, const QString &templateName);
     // A new, not yet stored row from an RTF file; false (with a message, no row) when the
     // file cannot be read or is not RTF.
     bool ImportTemplate(const QString &path);

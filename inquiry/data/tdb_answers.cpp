@@ -5,7 +5,6 @@
 
 #include "answernames.h"
 #include "dialogs.h"
-#include "fileerror.h"
 #include "shell.h"
 #include "yeartables.h"
 
@@ -61,30 +60,40 @@ QString PrivateTempFolder()
 
 } // namespace
 
-void TDB::ShowFillError(const QString &caption, const QString &templateName)
-{
-    // A fault of the template names the template as the user knows it, never its cache
-    // file; the filler's text (which names that file) and the system's words are the detail.
-    if (ekrAnswer.templateFault()) {
-        QString detail = ekrAnswer.errorText();
-        if (!ekrAnswer.errorDetail().isEmpty())
-            detail += QLatin1Char(' ') + ekrAnswer.errorDetail();
-        ShowError(caption, QStringLiteral("Не удалось заполнить шаблон «%1»: он повреждён или не является документом "
-                                          "RTF. Откройте его в редакторе шаблонов, исправьте и сохраните в формате RTF."
-                                          "\n\nПодробности: %2")
-                               .arg(templateName, detail));
-        return;
-    }
-    ShowFileError(caption, ekrAnswer.errorText(), ekrAnswer.errorDetail());
-}
+namespace {
 
-QString TDB::TemplateName(qint64 id, bool questionnaire)
+// The name the user gave a template (its id as text when it is gone).
+QString TemplateName(TConnection &server, qint64 id, bool questionnaire)
 {
-    TStatement q(zServer, questionnaire ? QStringLiteral("SELECT name FROM a_templates WHERE id = ?")
-                                        : QStringLiteral("SELECT template_name FROM templates WHERE id = ?"));
+    TStatement q(server, questionnaire ? QStringLiteral("SELECT name FROM a_templates WHERE id = ?")
+                                       : QStringLiteral("SELECT template_name FROM templates WHERE id = ?"));
     q.bind(id);
     return q.next() ? q.value(0).toString() : QString::number(id);
 }
+
+// Shows why a fill failed. A template that cannot be read as RTF is named as the user knows
+// it, never by its cache file; the filler's own text (which names that file) comes apart,
+// as the detail. Problems of the output file are the filler's Russian text as it is.
+void ShowFillError(const TRtfFiller &filler, const QString &caption, const QString &templateName)
+{
+    bool templateFault = true;
+    QFile in(filler.inFile);
+    if (in.open(QIODevice::ReadOnly)) {
+        TRtfFiller probe;
+        probe.plainText(in.readAll(), filler.inFile);
+        templateFault = !probe.errorText().isEmpty();
+    }
+    if (!templateFault) {
+        ShowError(caption, filler.errorText());
+        return;
+    }
+    ShowError(caption, QStringLiteral("Не удалось заполнить шаблон «%1»: он повреждён или не является документом RTF. "
+                                      "Откройте его в редакторе шаблонов, исправьте и сохраните в формате RTF."
+                                      "\n\nПодробности: %2")
+                           .arg(templateName, filler.errorText()));
+}
+
+} // namespace
 
 QStringList TDB::AnswerVariableNames()
 {
@@ -296,7 +305,7 @@ QString TDB::MakeAnswer(qint64 templateId)
     ekrAnswer.inFile = in;
     ekrAnswer.outFile = out;
     if (!ekrAnswer.run()) {
-        ShowFillError(kAnswerCaption, TemplateName(templateId, false));
+        ShowFillError(ekrAnswer, kAnswerCaption, TemplateName(zServer, templateId, false));
         return {};
     }
     return out;
@@ -335,7 +344,7 @@ QString TDB::MakeQuestionnaire(const QHash<QString, QString> &shownTexts)
     ekrAnswer.inFile = in;
     ekrAnswer.outFile = out;
     if (!ekrAnswer.run()) {
-        ShowFillError(QStringLiteral("Анкета"), zATpls.asString(QStringLiteral("name")));
+        ShowFillError(ekrAnswer, QStringLiteral("Анкета"), zATpls.asString(QStringLiteral("name")));
         return {};
     }
     return out;

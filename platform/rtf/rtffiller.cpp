@@ -562,24 +562,20 @@ bool TRtfFiller::IsHeldByOffice(const QString &path)
 bool TRtfFiller::run()
 {
     m_error.clear();
-    m_detail.clear();
-    m_templateFault = false;
     const QString inName = QDir::toNativeSeparators(inFile);
     const QString outName = QDir::toNativeSeparators(outFile);
+    // The system's own words about a file come after the Russian text, apart from it.
+    const auto system = [](const QString &text) { return QStringLiteral("\n\nСообщение системы: ") + text; };
     QFile in(inFile);
     if (!in.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Не удалось прочитать файл шаблона «%1».").arg(inName);
-        m_detail = in.errorString();
-        m_templateFault = true;
+        m_error = QStringLiteral("Не удалось прочитать файл шаблона «%1».").arg(inName) + system(in.errorString());
         return false;
     }
     const QByteArray rtf = in.readAll();
     in.close();
     QByteArray out;
-    if (!fill(rtf, out, inName)) {
-        m_templateFault = true;
+    if (!fill(rtf, out, inName))
         return false;
-    }
     if (IsHeldByOffice(outFile)) {
         m_error = QStringLiteral("Файл «%1» открыт в другой программе. Закройте его и повторите.").arg(outName);
         return false;
@@ -591,8 +587,7 @@ bool TRtfFiller::run()
     }
     QSaveFile save(outFile);
     if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) {
-        m_error = QStringLiteral("Не удалось записать файл «%1».").arg(outName);
-        m_detail = save.errorString();
+        m_error = QStringLiteral("Не удалось записать файл «%1».").arg(outName) + system(save.errorString());
         return false;
     }
     return true;

@@ -44,12 +44,6 @@ public:
     // errorText(); the output file is then untouched.
     bool run();
     QString errorText() const { return m_error; }
-    // The system's own words about the failure (a file error), apart from the Russian text;
-    // empty when there are none.
-    QString errorDetail() const { return m_detail; }
-    // Whether the failure lies in the template (unreadable, not RTF, damaged) rather than in
-    // writing the output.
-    bool templateFault() const { return m_templateFault; }
 
     // ---- in memory (the same fill without files) ------------------------------------------
     // Fills the bytes of a template; on failure returns false and sets errorText() (the
@@ -78,6 +72,4 @@ private:
     QHash<QString, QString> m_values;
     QSet<QString> m_blank;
     QString m_error;
-    QString m_detail;
-    bool m_templateFault = false;
 };

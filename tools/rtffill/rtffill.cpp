@@ -57,8 +57,6 @@ int main(int argc, char **argv)
     filler.outFile = args.at(1);
     if (!filler.run()) {
         err << filler.errorText() << '\n';
-        if (!filler.errorDetail().isEmpty())
-            err << filler.errorDetail() << '\n';
         return 1;
     }
     return 0;

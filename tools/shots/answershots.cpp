@@ -10,6 +10,7 @@
 #include "cardanswers.h"
 #include "inquiryform.h"
 #include "recordingshell.h"
+#include "russianui.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 #include "templatesform.h"
@@ -25,6 +26,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // Tahoma and Russian, as the journal has them
     const QString out = ParseShotArguments(app);
 
     SetSessionDate(QDate::currentDate()); // as the main window does before the data module
