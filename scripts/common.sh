@@ -21,6 +21,8 @@ PACKAGES=(
   xdg-utils              # xdg-open: documents and folders handed to the desktop
   xdotool                # scripts/run: waits for the journal's window on a virtual display
   imagemagick            # scripts/run: the screenshot of that display
+  openbox                # the end-to-end tests: a window manager on the virtual display
+  x11-utils x11-xserver-utils  # the end-to-end tests: xprop, xwininfo, xmodmap
   dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
 )
 
