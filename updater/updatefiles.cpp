@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,19 +39,14 @@ const char kMarkerEnd[] = "end";
 
 } // namespace
 
-int CopyOpenDatabase(sqlite3 *db, const QString &target, const std::function<bool(qint64, qint64)> &progress)
+int CopyOpenDatabase(int sourceFd, const QString &target, const std::function<bool(qint64, qint64)> &progress)
 {
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return EIO;
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        return EIO;
-
     struct stat original {};
-    const QString source = QString::fromUtf8(sqlite3_db_filename(db, "main"));
-    const mode_t mode = ::stat(native(source).constData(), &original) == 0 ? (original.st_mode & 07777) : 0644;
-    const int fd = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
+    if (::fstat(sourceFd, &original) != 0)
+        return errno;
+    const qint64 size = original.st_size;
+    const int fd = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          (original.st_mode & 07777) | S_IWUSR);
     if (fd < 0)
         return errno;
     // The copy belongs to the original's owner when the updater may say so (run as root).
@@ -60,16 +54,32 @@ int CopyOpenDatabase(sqlite3 *db, const QString &target, const std::function<boo
         // Not fatal: the copy then belongs to the updater's user.
     }
 
-    constexpr qint64 kChunk = 8 * 1024 * 1024;
-    std::vector<char> buffer(size_t(std::min<qint64>(kChunk, std::max<qint64>(size, 1))));
+    // The kernel copies (copy_file_range: no trip through this process, a clone where the
+    // file system can) in steps that leave room for progress reports; where it cannot, a
+    // read/write loop does.
+    constexpr qint64 kStep = 32 * 1024 * 1024;
+    std::vector<char> buffer;
     int result = 0;
     for (qint64 done = 0; done < size && result == 0;) {
-        const int n = int(std::min<qint64>(qint64(buffer.size()), size - done));
-        if (file->pMethods->xRead(file, buffer.data(), n, done) != SQLITE_OK)
-            result = EIO;
-        else if (!writeAll(fd, buffer.data(), n))
+        const qint64 want = std::min(kStep, size - done);
+        loff_t in = done;
+        ssize_t n = buffer.empty() ? ::copy_file_range(sourceFd, &in, fd, nullptr, size_t(want), 0) : -1;
+        if (n < 0 && buffer.empty() && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            buffer.resize(size_t(8 * 1024 * 1024));
+        if (n < 0 && !buffer.empty()) {
+            n = ::pread(sourceFd, buffer.data(), size_t(std::min<qint64>(want, qint64(buffer.size()))), done);
+            if (n > 0 && !writeAll(fd, buffer.data(), n))
+                n = -1;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             result = errno ? errno : EIO;
-        done += n;
+        } else if (n == 0) {
+            result = EIO; // the file ended early
+        }
+        if (n > 0)
+            done += n;
         if (result == 0 && progress && !progress(done, size))
             result = -1;
     }
@@ -80,6 +90,17 @@ int CopyOpenDatabase(sqlite3 *db, const QString &target, const std::function<boo
     if (result != 0)
         ::unlink(native(target).constData());
     return result;
+}
+
+int OpenForCopy(const QString &path)
+{
+    return ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+void CloseCopySource(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool SyncFile(const QString &path)

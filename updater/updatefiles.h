@@ -7,14 +7,16 @@
 #include <QString>
 #include <functional>
 
-struct sqlite3;
+// Copies the file open as `sourceFd` into the new file `target`, byte for byte, and
+// flushes it to disk. progress(done, total) returning false stops the copy. Returns 0, the
+// errno of a failed read or write (the half-made target removed), or -1 when stopped.
+int CopyOpenDatabase(int sourceFd, const QString &target, const std::function<bool(qint64, qint64)> &progress);
 
-// Copies the main database file that `db` holds open (and locked) into the new file
-// `target`, byte for byte, and flushes it to disk. The copy reads through the engine's file
-// handle: opening and closing a second descriptor of a locked file would drop this process's
-// locks on it. progress(done, total) returning false stops the copy. Returns 0, the errno of
-// a failed read or write (the half-made target removed), or -1 when stopped.
-int CopyOpenDatabase(sqlite3 *db, const QString &target, const std::function<bool(qint64, qint64)> &progress);
+// A descriptor of the database file to copy from. It must stay open until the engine's
+// connection to the same file is closed: closing any descriptor of a file drops every lock
+// this process holds on it.
+int OpenForCopy(const QString &path);
+void CloseCopySource(int fd);
 
 // fsync of a file or of a folder (so that a rename or a removal survives a crash).
 bool SyncFile(const QString &path);

@@ -63,6 +63,9 @@ void TUpdateRun::closeOriginal()
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
+    // Only after the connection: closing this descriptor earlier would drop its locks.
+    CloseCopySource(m_sourceFd);
+    m_sourceFd = -1;
 }
 
 bool TUpdateRun::report(const QString &phase, qint64 done, qint64 total)
@@ -284,7 +287,10 @@ bool TUpdateRun::copyToWork()
     // A database kept in WAL mode has its latest changes in the WAL until a checkpoint.
     exec(m_db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const QString phase = QStringLiteral("Копирование базы данных");
-    const int err = CopyOpenDatabase(m_db, work, [&](qint64 done, qint64 total) { return report(phase, done, total); });
+    if (m_sourceFd < 0)
+        m_sourceFd = OpenForCopy(m_path);
+    const int err = m_sourceFd < 0 ? errno
+                                   : CopyOpenDatabase(m_sourceFd, work, [&](qint64 done, qint64 total) { return report(phase, done, total); });
     if (err == -1)
         return false;
     if (err != 0) {
@@ -437,10 +443,8 @@ bool TUpdateRun::checkWork(sqlite3 *work)
 bool TUpdateRun::applyToWork(sqlite3 *work)
 {
     m_phase = QStringLiteral("Выполнение файла обновления");
-    // The copy is thrown away on any failure, so its own journal may live in memory and its
-    // writes need no flushing until the end (the file is flushed before the swap).
+    // The copy's writes need no flushing until the end (the file is flushed before the swap).
     exec(work, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    exec(work, QStringLiteral("PRAGMA journal_mode = MEMORY"));
     exec(work, QStringLiteral("PRAGMA synchronous = OFF"));
     // Scripts over every yearly table and the integrity check read the whole file, several
     // times faster with 64 MB of cache.
@@ -463,6 +467,11 @@ bool TUpdateRun::applyToWork(sqlite3 *work)
                     m_stepwise = true;
         }
     }
+    // In one transaction the copy needs no rollback journal: any failure throws the whole
+    // copy away. A script run statement by statement may roll back itself (ROLLBACK,
+    // ROLLBACK TO) and keeps the journal on disk.
+    if (!m_stepwise)
+        exec(work, QStringLiteral("PRAGMA journal_mode = OFF"));
     const bool ok = m_stepwise ? applyStatementByStatement(work) : applyInOneTransaction(work);
     return ok && checkWork(work);
 }
@@ -490,7 +499,7 @@ bool TUpdateRun::swapIn()
     int err = MakeHardLink(m_path, backup);
     if (err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == EMLINK) {
         const QString part = backup + QStringLiteral(".part");
-        err = CopyOpenDatabase(m_db, part, {});
+        err = CopyOpenDatabase(m_sourceFd, part, {});
         if (err == 0)
             err = RenameFile(part, backup);
         if (err != 0)

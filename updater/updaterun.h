@@ -136,6 +136,7 @@ private:
     bool m_removeScript = false;
     QList<TScriptStatement> m_statements;
     sqlite3 *m_db = nullptr;
+    int m_sourceFd = -1; // the original, read for the copy; closed after m_db
     QString m_error;
     QString m_recovery;
     QString m_phase;

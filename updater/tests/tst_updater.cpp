@@ -485,9 +485,10 @@ void TestUpdater::readOnlyDatabaseAndFolder()
                                             .arg(QDir::toNativeSeparators(db()))),
              qPrintable(run.errorText()));
     QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
+    const QString text = script("INSERT INTO t (name) VALUES ('x');");
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
     TUpdateRun second(db());
-    const bool ok = runOnce(second, path(QStringLiteral("none.sql")));
+    const bool ok = runOnce(second, text);
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!ok);
     QVERIFY2(second.errorText().contains(QStringLiteral("Нет права на запись в папку")), qPrintable(second.errorText()));
@@ -523,8 +524,20 @@ void TestUpdater::databaseRemovedAfterShow()
 
 void TestUpdater::lockHeldAfterRun()
 {
+    // While the copy is made and the script runs, and after the swap, other programs wait.
+    auto busy = [&] {
+        sqlite3 *h = nullptr;
+        sqlite3_open(db().toUtf8().constData(), &h);
+        sqlite3_busy_timeout(h, 50);
+        const int rc = sqlite3_exec(h, "INSERT INTO t (name) VALUES ('y')", nullptr, nullptr, nullptr) & 0xFF;
+        sqlite3_close(h);
+        return rc == SQLITE_BUSY;
+    };
+    bool busyBeforeSwap = false;
     TUpdateRun run(db());
+    run.beforeSwap = [&] { busyBeforeSwap = busy(); };
     QVERIFY(runOnce(run, script("INSERT INTO t (name) VALUES ('x');")));
+    QVERIFY(busyBeforeSwap);
     sqlite3 *other = nullptr;
     sqlite3_open(db().toUtf8().constData(), &other);
     sqlite3_busy_timeout(other, 50);
