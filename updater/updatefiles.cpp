@@ -83,8 +83,6 @@ int CopyOpenDatabase(int sourceFd, const QString &target, const std::function<bo
         if (result == 0 && progress && !progress(done, size))
             result = -1;
     }
-    if (result == 0 && ::fsync(fd) != 0)
-        result = errno;
     if (::close(fd) != 0 && result == 0)
         result = errno;
     if (result != 0)

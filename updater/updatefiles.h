@@ -7,8 +7,8 @@
 #include <QString>
 #include <functional>
 
-// Copies the file open as `sourceFd` into the new file `target`, byte for byte, and
-// flushes it to disk. progress(done, total) returning false stops the copy. Returns 0, the
+// Copies the file open as `sourceFd` into the new file `target`, byte for byte (not yet
+// flushed to disk: the caller flushes before the copy may replace anything). progress(done, total) returning false stops the copy. Returns 0, the
 // errno of a failed read or write (the half-made target removed), or -1 when stopped.
 int CopyOpenDatabase(int sourceFd, const QString &target, const std::function<bool(qint64, qint64)> &progress);
 

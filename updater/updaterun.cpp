@@ -500,6 +500,8 @@ bool TUpdateRun::swapIn()
     if (err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == EMLINK) {
         const QString part = backup + QStringLiteral(".part");
         err = CopyOpenDatabase(m_sourceFd, part, {});
+        if (err == 0 && !SyncFile(part))
+            err = errno ? errno : EIO;
         if (err == 0)
             err = RenameFile(part, backup);
         if (err != 0)
