@@ -150,7 +150,7 @@ QString TUpdateRun::recoverInterrupted()
     QStringList notes;
     TSwapMarker m;
     const bool swapBegun = ReadSwapMarker(marker, &m);
-    if (swapBegun && !QFileInfo::exists(work)) {
+    if (swapBegun && !QFileInfo::exists(work) && !appliedAt(m.checksum).isEmpty()) {
         // The rename was done: this is the updated database. Only the default script and
         // the marker were left to remove.
         QString text = QStringLiteral("Предыдущее обновление было прервано сразу после замены файла базы "
@@ -212,14 +212,19 @@ bool TUpdateRun::loadScript(const QString &path, bool removeWhenApplied)
 
 QString TUpdateRun::appliedBefore(QString *fileName) const
 {
-    if (!m_db || m_checksum.isEmpty())
+    return appliedAt(m_checksum, fileName);
+}
+
+QString TUpdateRun::appliedAt(const QByteArray &checksum, QString *fileName) const
+{
+    if (!m_db || checksum.isEmpty())
         return {};
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QByteArray("SELECT applied_at, file_name FROM ") + kAppliedTable
                            + " WHERE checksum = ? ORDER BY id DESC LIMIT 1";
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return {}; // no table: nothing was applied by an updater yet
-    sqlite3_bind_text(st, 1, m_checksum.constData(), int(m_checksum.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, checksum.constData(), int(checksum.size()), SQLITE_TRANSIENT);
     QString when;
     if (sqlite3_step(st) == SQLITE_ROW) {
         const QDateTime at = QDateTime::fromString(

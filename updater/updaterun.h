@@ -10,8 +10,9 @@
 // then is the copy swapped in with one rename; the original stays as the backup ("_bak", or
 // "_bak_yyyyMMdd-HHmmss" when a "_bak" is already there) through a hard link made just before
 // the rename. A marker file ("<db>_swap") written before the link tells the next start how to
-// finish (swap done: remove the default script) or undo (swap not done: drop the copy) an
-// interrupted swap. A half-made copy of a killed run is removed at the next open.
+// finish (swap done, the database records the script: remove the default script) or undo
+// (swap not done: drop the copy) an interrupted swap. A half-made copy of a killed run is
+// removed at the next open.
 //
 // No widgets here: the window shows what this class reports.
 
@@ -116,6 +117,7 @@ private:
     bool lockOriginal();
     void closeOriginal();
     QString recoverInterrupted();
+    QString appliedAt(const QByteArray &checksum, QString *fileName = nullptr) const;
     bool checkFolder();
     bool copyToWork();
     bool applyToWork(sqlite3 *work);
