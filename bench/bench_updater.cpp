@@ -1,6 +1,6 @@
-// The updater on a large journal: the copy, the script run with its integrity check, and the
-// whole press, beside a plain file copy and sqlite3_exec of the same script on an identical
-// copy, in the same run.
+// The updater on a large journal: its copy of the database, the script with the integrity
+// check on that copy, the swap, and the whole press, beside a plain file copy and
+// sqlite3_exec of the same script on an identical copy, in the same run.
 //
 //   makedemo --dir /tmp/u --size 100000 --years 10
 //   bench_updater --db /tmp/u/inquiry.sdb [--runs 3]
@@ -77,8 +77,9 @@ int main(int argc, char *argv[])
         f.open(QIODevice::WriteOnly);
         f.write(script.toUtf8());
     }
-    TPhase open{"open and lock", {}, {}}, copy{"copy (online backup + quick_check)", {}, {}},
-        run{"script + integrity_check + commit", {}, {}}, whole{"whole press", {}, {}},
+    TPhase open{"open and lock", {}, {}}, copy{"copy into the work file", {}, {}},
+        run{"script + integrity_check on the copy", {}, {}}, swap{"swap (marker, link, rename, lock again)", {}, {}},
+        whole{"whole press", {}, {}},
         plainCopy{"plain file copy", {}, {}}, plainExec{"sqlite3_exec of the script", {}, {}};
     bool ok = true;
     for (int r = 0; r < runs; ++r) {
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
         const QString b = temp.filePath(QStringLiteral("plain.sdb"));
         for (const QString &p : QDir(temp.path()).entryList({QStringLiteral("*.sdb*")}, QDir::Files))
             QFile::remove(temp.filePath(p));
+        // The script of the last run is recorded as applied in its copy only; each run starts
+        // from the source again.
         QFile::copy(source, b);
 
         // Plain counterparts on an identical copy.
@@ -116,20 +119,32 @@ int main(int argc, char *argv[])
         ok = updater.open() && ok;
         open.ms.push_back(double(t.nsecsElapsed()) / 1e6);
         open.peak.push_back(PeakAboveMb(before));
+        // The run's phases are timed at the progress reports where one phase gives way to the next.
         TMemory::settle();
         before = TMemory::peakKb();
         t.restart();
-        ok = updater.backup() && ok;
-        copy.ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        copy.peak.push_back(PeakAboveMb(before));
-        TMemory::settle();
-        before = TMemory::peakKb();
-        t.restart();
+        QString phase = QStringLiteral("Копирование базы данных");
+        double copyEnd = 0, scriptEnd = 0;
+        updater.progress = [&](const QString &p, qint64, qint64) {
+            if (p != phase) {
+                if (phase.startsWith(QStringLiteral("Копирование")))
+                    copyEnd = double(t.nsecsElapsed()) / 1e6;
+                phase = p;
+            }
+            return true;
+        };
+        updater.beforeSwap = [&] { scriptEnd = double(t.nsecsElapsed()) / 1e6; };
         ok = updater.loadScript(scriptPath) && updater.runScript() && ok;
-        run.ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        run.peak.push_back(PeakAboveMb(before));
+        const double end = double(t.nsecsElapsed()) / 1e6;
+        const double peak = PeakAboveMb(before);
+        copy.ms.push_back(copyEnd);
+        run.ms.push_back(scriptEnd - copyEnd);
+        swap.ms.push_back(end - scriptEnd);
+        copy.peak.push_back(peak);
+        run.peak.push_back(peak);
+        swap.peak.push_back(peak);
         whole.ms.push_back(double(all.nsecsElapsed()) / 1e6);
-        whole.peak.push_back(std::max({open.peak.back(), copy.peak.back(), run.peak.back()}));
+        whole.peak.push_back(std::max(open.peak.back(), copy.peak.back()));
         if (!ok)
             Note("bench_updater: a run failed: " + Utf8(updater.errorText()));
     }
@@ -137,7 +152,7 @@ int main(int argc, char *argv[])
     std::printf("Database: %d yearly tables, %.0f MB; script: %lld statements; %d runs, medians.\n\n", years, sizeMb,
                 static_cast<long long>(SplitScriptWithLines(script).size()), runs);
     std::printf("| step | time, ms | peak memory, MB |\n|---|---:|---:|\n");
-    for (const TPhase *p : {&open, &copy, &run, &whole, &plainCopy, &plainExec})
+    for (const TPhase *p : {&open, &copy, &run, &swap, &whole, &plainCopy, &plainExec})
         std::printf("| %s | %s | %s |\n", p->name, Ms(Median(p->ms)).c_str(), Mb(Median(p->peak)).c_str());
     std::printf("\nCopy vs plain file copy: %.2f×; script run with check vs sqlite3_exec: %.2f×; whole press vs "
                 "plain copy + sqlite3_exec: %.2f×\n",

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <sys/wait.h>
@@ -49,6 +50,15 @@ bool hasDatabaseFile(const QString &folder)
     return !QDir(folder).entryList({QStringLiteral("*.sdb")}, QDir::Files).isEmpty();
 }
 
+volatile sig_atomic_t childPid = 0;
+
+// A request to end (a session closing, Ctrl+C) goes to the program the launcher waits for.
+void forwardSignal(int sig)
+{
+    if (childPid > 0)
+        kill(childPid, sig);
+}
+
 // Runs the program and waits for it; its exit code, or -1 when it could not start.
 int runAndWait(const QByteArray &program)
 {
@@ -59,11 +69,18 @@ int runAndWait(const QByteArray &program)
         execl(program.constData(), program.constData(), static_cast<char *>(nullptr));
         _exit(127);
     }
+    childPid = pid;
+    struct sigaction forward = {};
+    forward.sa_handler = forwardSignal;
+    sigemptyset(&forward.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &forward, nullptr);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
+    childPid = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -59,6 +60,10 @@ TMainForm::TMainForm(const QString &dir, QWidget *parent) : QDialog(parent), m_d
     sbStatus->setSizeGripEnabled(false);
     m_status = new QLabel(sbStatus);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path must not widen the window: the label takes the width it is given and the
+    // text is elided to it (the whole text is the tooltip).
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_status->setMinimumWidth(0);
     sbStatus->addWidget(m_status, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -74,14 +79,22 @@ TMainForm::TMainForm(const QString &dir, QWidget *parent) : QDialog(parent), m_d
 
 TMainForm::~TMainForm() = default;
 
+void TMainForm::deleteRun()
+{
+    m_run.reset();
+}
+
 QString TMainForm::statusText() const
 {
-    return m_status->text();
+    return m_statusText;
 }
 
 void TMainForm::setStatus(const QString &text)
 {
-    m_status->setText(text);
+    m_statusText = text;
+    // The label's width is the window's less the status bar's margins.
+    const int width = std::max(40, m_text->width() + 24 - 16);
+    m_status->setText(m_status->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
     m_status->setToolTip(text);
     // The status is painted before a long run begins.
     m_status->repaint();
@@ -102,7 +115,18 @@ void TMainForm::showEvent(QShowEvent *event)
     } else {
         btnUpdate->setEnabled(true);
         setStatus(QStringLiteral("База данных: ") + QDir::toNativeSeparators(m_databasePath));
+        tidyInterruptedRun();
     }
+}
+
+void TMainForm::tidyInterruptedRun()
+{
+    // What a killed run left (a half-made copy, an unfinished swap) is dealt with at once,
+    // under the lock; a busy or unwritable database is left for the button to explain.
+    TUpdateRun tidy(m_databasePath);
+    tidy.busyTimeoutMs = 200;
+    if (tidy.open() && !tidy.recoveryText().isEmpty())
+        ShowInfo(kCaption, tidy.recoveryText());
 }
 
 void TMainForm::fail(const QString &text)
@@ -129,20 +153,13 @@ void TMainForm::btnUpdateClick()
     if (!m_run)
         m_run = std::make_unique<TUpdateRun>(m_databasePath);
     if (!m_run->isOpen()) {
-        if (!QFileInfo(m_databasePath).isFile()) {
-            fail(QStringLiteral("Не найден файл базы данных %1.").arg(QDir::toNativeSeparators(m_databasePath)));
-            m_run.reset();
-            return;
-        }
         if (!m_run->open()) {
             fail(m_run->errorText());
             m_run.reset();
             return;
         }
-    }
-    if (!m_run->backup()) {
-        fail(m_run->errorText());
-        return;
+        if (!m_run->recoveryText().isEmpty())
+            ShowInfo(kCaption, m_run->recoveryText());
     }
 
     const QString defaultScript = QDir(m_dir).filePath(defaultScriptName());
@@ -157,24 +174,71 @@ void TMainForm::btnUpdateClick()
             return;
         }
     }
-    if (!m_run->loadScript(script)) {
+    if (!m_run->loadScript(script, isDefault)) {
         fail(m_run->errorText());
         return;
     }
     setStatus(QStringLiteral("Идёт обновление. Пожалуйста, подождите!"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_run->runScript();
-    QApplication::restoreOverrideCursor();
+    const bool ok = runWithProgress();
+    if (!ok && m_run->cancelled()) {
+        setStatus(QStringLiteral("Обновление остановлено"));
+        ShowInfo(kCaption, m_run->errorText());
+        return;
+    }
     if (!ok) {
         fail(m_run->errorText());
         return;
     }
+    // The default script is gone before this message (the run removed it).
     setStatus(QStringLiteral("Обновление завершено успешно"));
+    if (!m_run->errorText().isEmpty())
+        ShowWarning(kCaption, m_run->errorText());
     ShowInfo(kCaption, QStringLiteral("База данных успешно обновлена."));
-    if (isDefault && !QFile::remove(script))
-        ShowWarning(kCaption, QStringLiteral("Не удалось удалить файл обновления %1. Удалите его, чтобы "
-                                             "обновление не было применено повторно.")
-                                  .arg(QDir::toNativeSeparators(script)));
+}
+
+bool TMainForm::runWithProgress()
+{
+    QProgressDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgProgress"));
+    dialog.setWindowTitle(kCaption);
+    dialog.setLabelText(QStringLiteral("Идёт обновление. Пожалуйста, подождите!"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setMinimumDuration(300);
+    dialog.setMinimumWidth(m_text->width());
+    m_progress = &dialog;
+    QString shownPhase;
+    m_run->progress = [&](const QString &phase, qint64 done, qint64 total) {
+        if (phase != shownPhase) {
+            shownPhase = phase;
+            dialog.setLabelText(phase + QStringLiteral("…"));
+        }
+        if (total > 0) {
+            // Percent: byte counts of the copy do not fit the dialog's int range.
+            dialog.setMaximum(100);
+            dialog.setValue(int(done * 100 / total));
+        } else if (done >= 0) {
+            dialog.setMaximum(0);
+            dialog.setValue(0);
+        }
+        QApplication::processEvents();
+        return !dialog.wasCanceled();
+    };
+    // Stopping is safe until the copy is swapped in; the swap itself takes a moment.
+    m_run->beforeSwap = [&] {
+        dialog.setCancelButton(nullptr);
+        dialog.setLabelText(QStringLiteral("Замена файла базы данных…"));
+        QApplication::processEvents();
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_run->runScript();
+    QApplication::restoreOverrideCursor();
+    m_run->progress = nullptr;
+    m_run->beforeSwap = nullptr;
+    m_progress = nullptr;
+    return ok;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -1,12 +1,14 @@
 #pragma once
 // The updater's window: the warning text, the one button and the status bar. Pressing the
-// button locks and copies the database, then applies the update script (TUpdateRun).
+// button locks the database and applies the update script to a copy that is then swapped in
+// (TUpdateRun), with a progress dialog whose «Отмена» stops the run before the swap.
 
 #include <QDialog>
 #include <memory>
 
 class QLabel;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QStatusBar;
 class TUpdateRun;
@@ -21,8 +23,12 @@ public:
     QString statusText() const;
     // The default script's name in the folder.
     static QString defaultScriptName() { return QStringLiteral("update.sql"); }
-    // For tests: the run of this window (null before the first press).
+    // For tests: the run of this window (null before the first press) and its progress
+    // dialog while a run is on.
     TUpdateRun *run() const { return m_run.get(); }
+    QProgressDialog *progressDialog() const { return m_progress; }
+    // Ends the run and so releases the database's lock (as closing the program does).
+    void deleteRun();
 
 public slots:
     void btnUpdateClick();
@@ -34,6 +40,8 @@ protected:
 
 private:
     void setStatus(const QString &text);
+    void tidyInterruptedRun();
+    bool runWithProgress();
     void fail(const QString &text);
 
     QString m_dir;
@@ -42,6 +50,8 @@ private:
     QPushButton *btnUpdate = nullptr;
     QStatusBar *sbStatus = nullptr;
     QLabel *m_status = nullptr;
+    QString m_statusText;
+    QProgressDialog *m_progress = nullptr;
     std::unique_ptr<TUpdateRun> m_run;
     bool m_busy = false;
 };

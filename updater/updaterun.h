@@ -1,17 +1,26 @@
 #pragma once
-// TUpdateRun: applies an SQL update script to the journal's database file without ever
-// leaving it half-updated. The database is opened once and locked exclusively; every press
-// of the button first makes a verified copy through the engine, then runs the script in one
-// transaction (or statement by statement, restoring the copy on failure), and checks the
-// database's integrity before the change is kept.
+// TUpdateRun: applies an SQL update script to the journal's database file so that the file a
+// user opens is always either wholly as before or wholly updated, whatever the script holds
+// and whenever the process dies.
+//
+// The original file is opened once and locked exclusively; it is never written. A run copies
+// it byte for byte into a work copy beside it ("<db>_new"), applies the script to the copy
+// (in one transaction when the script allows it, statement by statement otherwise), records
+// the script in the copy's table of applied scripts and checks the copy's integrity. Only
+// then is the copy swapped in with one rename; the original stays as the backup ("_bak", or
+// "_bak_yyyyMMdd-HHmmss" when a "_bak" is already there) through a hard link made just before
+// the rename. A marker file ("<db>_swap") written before the link tells the next start how to
+// finish (swap done, the database records the script: remove the default script) or undo
+// (swap not done: drop the copy) an interrupted swap. A half-made copy of a killed run is
+// removed at the next open.
 //
 // No widgets here: the window shows what this class reports.
-
-#include "connection.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+struct sqlite3;
 
 // One statement of a script with the line where it begins (1-based).
 struct TScriptStatement {
@@ -27,6 +36,13 @@ QList<TScriptStatement> SplitScriptWithLines(const QString &script);
 // valid UTF-8 (older scripts).
 QString DecodeScriptText(const QByteArray &bytes);
 
+// Whether a statement cannot run inside one enclosing transaction (BEGIN, COMMIT, VACUUM,
+// ATTACH, SAVEPOINT, PRAGMA journal_mode ...).
+bool BreaksTransaction(const QString &statement);
+bool IsPragmaStatement(const QString &statement);
+bool IsBeginStatement(const QString &statement);
+bool IsCommitStatement(const QString &statement);
+
 // The database file in a folder: "Inquiry.sdb", or a file whose name matches it ignoring
 // letter case when there is no exact match. Empty when there is none.
 QString FindDatabaseFile(const QString &dir);
@@ -34,40 +50,57 @@ QString FindDatabaseFile(const QString &dir);
 // A short Russian explanation of an engine result code.
 QString ExplainSqliteCode(int code);
 
+// The table of applied scripts the updater keeps in the database.
+inline constexpr const char *kAppliedTable = "updater_applied_scripts";
+
 class TUpdateRun {
 public:
-    enum class Outcome { Done, Cancelled, Failed };
-
     explicit TUpdateRun(const QString &databasePath);
     ~TUpdateRun();
+    TUpdateRun(const TUpdateRun &) = delete;
+    TUpdateRun &operator=(const TUpdateRun &) = delete;
 
     QString databasePath() const { return m_path; }
-    bool isOpen() const { return m_connection.isOpen(); }
+    bool isOpen() const { return m_db != nullptr; }
 
-    // How long a statement waits for another program's lock, in milliseconds.
+    // How long opening waits for another program's lock, in milliseconds.
     int busyTimeoutMs = 3000;
     // Replaces the integrity check (tests inject failures); returns the check's rows.
     std::function<QStringList()> integrityCheck;
+    // Called while the copy, the script and the check run (about ten times a second at
+    // most, and between statements): the phase's Russian name, work done and its total
+    // (0 when unknown). Returning false stops the run before the swap; the database stays
+    // as it was. The window paints itself from here.
+    std::function<bool(const QString &phase, qint64 done, qint64 total)> progress;
+    // Called just before the swap begins (the harness and tests look at the folder here).
+    std::function<void()> beforeSwap;
 
     // Opens the database (never creating it) and takes the exclusive lock, which lasts
-    // until this object is destroyed. False with errorText set when it cannot.
+    // until this object is destroyed. Then tidies what an interrupted run left (see
+    // recoveryText). False with errorText set when it cannot.
     bool open();
+    // What open() found and did about an interrupted earlier run; empty when nothing.
+    QString recoveryText() const { return m_recovery; }
 
-    // Makes the copy of the database that holds its state before this run: the "_bak" file
-    // when there is none yet, otherwise a copy of this run's own ("_bak_yyyyMMdd-HHmmss").
-    // Written through the engine under the lock into a temporary name, checked, then
-    // renamed. False with errorText set; no half file is left.
-    bool backup();
-    QString backupPath() const { return m_backupPath; }
+    // Reads a script file and works out its checksum. removeWhenApplied: the script is the
+    // default one, deleted once the update is in place (before any success message).
+    // False with errorText set when unreadable or empty.
+    bool loadScript(const QString &path, bool removeWhenApplied = false);
 
-    // Reads a script file. False with errorText set when unreadable or empty.
-    bool loadScript(const QString &path);
+    // When the loaded script was applied to this database before: the time (local,
+    // "dd.MM.yyyy в HH:mm") and file name of that run; empty when never.
+    QString appliedBefore(QString *fileName = nullptr) const;
 
-    // Runs the loaded script. On failure the database is as it was before the run (rolled
-    // back, or restored from this run's copy) and errorText describes what failed.
+    // Runs the loaded script on a work copy and swaps it in. True when the database is
+    // updated. On false the database is as it was before the run (errorText says so and
+    // why), except when databaseChanged() says otherwise.
     bool runScript();
 
     QString errorText() const { return m_error; }
+    bool cancelled() const { return m_cancelled; }
+    // True only when the update is in place although something after the swap failed.
+    bool databaseChanged() const { return m_changed; }
+    QString backupPath() const { return m_backupPath; }
     // After a failed statement: its index (1-based), line and text, and the engine's code.
     int failedStatement() const { return m_failedIndex; }
     int failedLine() const { return m_failedLine; }
@@ -75,23 +108,46 @@ public:
     QString failedText() const { return m_failedText; }
     bool ranStatementByStatement() const { return m_stepwise; }
 
+    // File names beside the database.
+    static QString workCopyPath(const QString &db) { return db + QStringLiteral("_new"); }
+    static QString markerPath(const QString &db) { return db + QStringLiteral("_swap"); }
+
 private:
-    bool exec(const QString &sql, int *code = nullptr, QString *message = nullptr);
-    QStringList runIntegrityCheck();
-    bool verify(QString *firstLines);
-    bool restoreFromBackup();
+    friend int UpdateRunProgress(void *self);
+    bool lockOriginal();
+    void closeOriginal();
+    QString recoverInterrupted();
+    QString appliedAt(const QByteArray &checksum, QString *fileName = nullptr) const;
+    bool checkFolder();
+    bool copyToWork();
+    bool applyToWork(sqlite3 *work);
+    bool applyInOneTransaction(sqlite3 *work);
+    bool applyStatementByStatement(sqlite3 *work);
+    bool recordApplied(sqlite3 *work);
+    bool checkWork(sqlite3 *work);
+    bool swapIn();
+    bool report(const QString &phase, qint64 done, qint64 total);
     void failStatement(int index, const TScriptStatement &s, int code, const QString &message);
-    void failCheck(const QString &rows, bool afterRestore);
+    void failUnchanged(const QString &text);
+    void dropWork();
 
     QString m_path;
     QString m_backupPath;
     QString m_scriptPath;
+    QByteArray m_checksum;
+    bool m_removeScript = false;
     QList<TScriptStatement> m_statements;
-    TConnection m_connection;
+    sqlite3 *m_db = nullptr;
+    int m_sourceFd = -1; // the original, read for the copy; closed after m_db
     QString m_error;
+    QString m_recovery;
+    QString m_phase;
+    qint64 m_lastReport = 0;
     int m_failedIndex = 0;
     int m_failedLine = 0;
     int m_failedCode = 0;
     QString m_failedText;
     bool m_stepwise = false;
+    bool m_cancelled = false;
+    bool m_changed = false;
 };

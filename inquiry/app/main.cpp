@@ -22,7 +22,6 @@ int main(int argc, char **argv)
     THelpViewer help(HelpFilePath(QCoreApplication::applicationFilePath()));
     SetHelp(&help);
     InstallHelpKey();
-    help.warnIfUnavailable();
 
     TStartup startup;
     startup.run = [&help](TMainForm &form) {

@@ -86,14 +86,14 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     picture->setPixmap(programPicture(128));
     picture->setGeometry(4, 4, 128, 128);
 
-    auto *title = new QLabel(QStringLiteral("Программа       «Велтика»"), this);
+    // The product's name in bold on a line of its own under the word "Программа".
+    auto *title = new QLabel(QStringLiteral("Программа\n«Велтика»"), this);
     title->setObjectName(QStringLiteral("ProductName"));
     QFont bold(QStringLiteral("Tahoma"));
     bold.setPointSize(11);
     bold.setBold(true);
     title->setFont(bold);
     title->setWordWrap(true);
-    // 222 pixels wide: the name does not fit beside the word and wraps onto the next line.
     title->setGeometry(145, 12, 222, 48);
     title->setIndent(11);
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -20,6 +22,18 @@ public:
 
 TNoHelp g_noHelp;
 THelp *g_help = nullptr;
+
+// The help context of a widget; on the tab bar of a page control, that of the page shown
+// (the bar itself lies outside the pages and would climb to the whole window's number).
+int contextOf(QWidget *widget)
+{
+    if (auto *bar = qobject_cast<QTabBar *>(widget))
+        if (auto *tabs = qobject_cast<QTabWidget *>(bar->parentWidget()))
+            if (QWidget *page = tabs->currentWidget())
+                if (const int context = HelpContextOf(page))
+                    return context;
+    return HelpContextOf(widget);
+}
 
 class THelpKeyFilter final : public QObject {
 public:
@@ -41,7 +55,7 @@ protected:
             target = QApplication::activeWindow();
         if (!target)
             return false;
-        int context = HelpContextOf(target);
+        int context = contextOf(target);
         if (context == 0) {
             // A popup menu opened from a widget takes that widget's number.
             if (auto *menu = qobject_cast<QMenu *>(target))

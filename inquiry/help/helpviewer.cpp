@@ -59,9 +59,10 @@ void THelpViewer::warnIfUnavailable()
     if (m_ready || m_warned)
         return;
     m_warned = true;
-    ShowWarning(QStringLiteral("Warning!"),
-                QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
-                               "Get new \"HHCTRL.OCX\" library."));
+    ShowWarning(QStringLiteral("Справка"),
+                QStringLiteral("Справка недоступна: файл справки %1 повреждён или не читается. "
+                               "Замените его файлом из комплекта программы.")
+                    .arg(QDir::toNativeSeparators(m_helpFile)));
 }
 
 bool THelpViewer::available()
@@ -107,7 +108,13 @@ void THelpViewer::showIndex(QWidget *owner, const QString &keyword)
     if (!available())
         return;
     const QList<QHelpLink> links = m_engine->documentsForKeyword(keyword);
-    show(owner, links.isEmpty() ? startPage() : links.first().url);
+    QUrl url = startPage();
+    if (!links.isEmpty()) {
+        url = ChooseHelpTopic(owner, keyword, links);
+        if (!url.isValid())
+            return; // the choice was cancelled
+    }
+    show(owner, url);
     m_window->showIndexTab(keyword);
 }
 

@@ -24,10 +24,10 @@ public:
     explicit THelpViewer(const QString &helpFile, const QString &collectionFile = {});
     ~THelpViewer() override;
 
-    // Whether the engine could be set up. When it cannot, the first request shows one
-    // warning and every request does nothing.
+    // Whether the engine could be set up (a damaged help file, say). When it cannot, the
+    // first help request shows one Russian message and every request does nothing.
     bool engineReady() const { return m_ready; }
-    // Shows the warning now when the engine failed (once in a run; later requests are silent).
+    // Shows that message now when the engine failed (once in a run; later requests are silent).
     void warnIfUnavailable();
     QString helpFile() const { return m_helpFile; }
 

@@ -8,7 +8,11 @@
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -67,6 +71,12 @@ THelpWindow::THelpWindow(QHelpEngine *engine) : QWidget(nullptr, Qt::Window), m_
     connect(contents, &QHelpContentWidget::linkActivated, m_browser, [this](const QUrl &url) {
         m_browser->setSource(url);
     });
+    // One click on an entry opens its page (activation alone needs a double click).
+    connect(contents, &QAbstractItemView::clicked, m_browser, [this, engine](const QModelIndex &index) {
+        if (QHelpContentItem *item = engine->contentModel()->contentItemAt(index))
+            if (item->url().isValid() && m_browser->source() != item->url())
+                m_browser->setSource(item->url());
+    });
 
     auto *indexPage = new QWidget(this);
     m_filter = new QLineEdit(indexPage);
@@ -84,9 +94,10 @@ THelpWindow::THelpWindow(QHelpEngine *engine) : QWidget(nullptr, Qt::Window), m_
     connect(index, &QHelpIndexWidget::documentActivated, m_browser,
             [this](const QHelpLink &link, const QString &) { m_browser->setSource(link.url); });
     connect(index, &QHelpIndexWidget::documentsActivated, m_browser,
-            [this](const QList<QHelpLink> &links, const QString &) {
-                if (!links.isEmpty())
-                    m_browser->setSource(links.first().url);
+            [this](const QList<QHelpLink> &links, const QString &keyword) {
+                const QUrl url = ChooseHelpTopic(this, keyword, links);
+                if (url.isValid())
+                    m_browser->setSource(url);
             });
 
     auto *splitter = new QSplitter(this);
@@ -177,4 +188,36 @@ void THelpWindow::showIndexTab(const QString &keyword)
 {
     m_tabs->setCurrentIndex(1);
     m_filter->setText(keyword);
+}
+
+QUrl ChooseHelpTopic(QWidget *parent, const QString &keyword, const QList<QHelpLink> &links)
+{
+    if (links.isEmpty())
+        return {};
+    if (links.size() == 1)
+        return links.first().url;
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TopicChooser"));
+    dialog.setWindowTitle(QStringLiteral("Выбор раздела справки"));
+    auto *label = new QLabel(QStringLiteral("Слово «%1» есть в нескольких разделах. Выберите раздел:").arg(keyword), &dialog);
+    label->setWordWrap(true);
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstTopics"));
+    for (const QHelpLink &link : links)
+        list->addItem(link.title.isEmpty() ? link.url.fileName() : link.title);
+    list->setCurrentRow(0);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Показать"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnShow"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.resize(380, 240);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return {};
+    return links.at(list->currentRow()).url;
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QHelpEngine;
+struct QHelpLink;
 class QLineEdit;
 class QTabWidget;
 
@@ -47,3 +48,7 @@ private:
     QPointer<QWidget> m_owner;
     bool m_placed = false;
 };
+
+// A keyword found on several pages: the topic chooser lists their titles and answers the
+// page chosen (invalid when cancelled). One page is answered without asking.
+QUrl ChooseHelpTopic(QWidget *parent, const QString &keyword, const QList<QHelpLink> &links);

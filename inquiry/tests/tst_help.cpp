@@ -11,11 +11,17 @@
 #include "recordingshell.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
+#include "vocabform.h"
 #include "yeartables.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QHelpContentWidget>
 #include <QHelpEngineCore>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,7 +47,10 @@ private slots:
     void everyContextHasItsPage();
     void noDeadLinks();
     void missingFileDoesNothing();
-    void brokenEngineWarnsOnce();
+    void damagedFileWarnsOnce();
+    void contentsOpenOnOneClick();
+    void keywordOnSeveralPagesOffersChoice();
+    void f1OnReferenceBookTabs();
     void f1ClimbsToTheNearestNumber();
     void mainWindowHelpIs1220();
     void helpUsableOverModalDialog();
@@ -91,7 +100,8 @@ void TestHelp::noDeadLinks()
     const QString ns = QHelpEngineCore::namespaceName(builtHelpFile());
     const QList<QUrl> files = engine.files(ns, QString(), QStringLiteral("html"));
     QVERIFY(files.size() >= 21);
-    static const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\""));
+    // Links and pictures alike must lead to a file of the help file.
+    static const QRegularExpression href(QStringLiteral("(?:href|src)=\"([^\"#]+)\""));
     for (const QUrl &file : files) {
         const QString html = QString::fromUtf8(engine.fileData(file));
         QVERIFY(html.contains(QStringLiteral("<h1>")));
@@ -112,21 +122,102 @@ void TestHelp::missingFileDoesNothing()
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestHelp::brokenEngineWarnsOnce()
+void TestHelp::damagedFileWarnsOnce()
 {
     TScriptedDialogs dialogs;
-    // The collection's place is a folder: the engine cannot be set up.
-    QVERIFY(QDir(m_cache.path()).mkpath(QStringLiteral("dir.qhc")));
-    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("dir.qhc")));
+    // A help file that is not one: the engine cannot register it.
+    const QString damaged = m_cache.filePath(QStringLiteral("Damaged.qch"));
+    QFile f(damaged);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    THelpViewer viewer(damaged, m_cache.filePath(QStringLiteral("damaged.qhc")));
     QVERIFY(!viewer.engineReady());
-    viewer.warnIfUnavailable();
+    QVERIFY(dialogs.shown.isEmpty()); // nothing at start
     viewer.showContext(nullptr, 1220);
     viewer.showContents(nullptr);
+    viewer.showIndex(nullptr, QStringLiteral("журнал"));
     QCOMPARE(dialogs.shown.size(), 1);
-    QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Warning!"));
-    QCOMPARE(dialogs.shown[0].text, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
-                                                   "Get new \"HHCTRL.OCX\" library."));
+    QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Справка"));
+    QCOMPARE(dialogs.shown[0].text, QStringLiteral("Справка недоступна: файл справки %1 повреждён или не читается. "
+                                                   "Замените его файлом из комплекта программы.")
+                                        .arg(QDir::toNativeSeparators(damaged)));
     QVERIFY(!viewer.window());
+}
+
+void TestHelp::contentsOpenOnOneClick()
+{
+    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("e.qhc")));
+    viewer.showContents(nullptr);
+    THelpWindow *window = viewer.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *contents = window->findChild<QHelpContentWidget *>();
+    QVERIFY(contents);
+    QTRY_VERIFY(contents->model()->rowCount() > 0);
+    const QUrl target(QStringLiteral("qthelp://ru.veltika.inquiry/doc/vocab-topics.html"));
+    const QModelIndex item = contents->indexOf(target);
+    QVERIFY(item.isValid());
+    contents->scrollTo(item);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(item).center());
+    QCOMPARE(window->currentUrl(), target);
+}
+
+void TestHelp::keywordOnSeveralPagesOffersChoice()
+{
+    THelpViewer viewer(builtHelpFile(), m_cache.filePath(QStringLiteral("f.qhc")));
+    QWidget owner;
+    owner.show();
+    // «анкета» is on the answer page and on the questionnaire templates' page.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(chooser && chooser->objectName() == QStringLiteral("TopicChooser"));
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("Выбор раздела справки"));
+        auto *list = chooser->findChild<QListWidget *>(QStringLiteral("lstTopics"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        const int row = int(offered.indexOf(QStringLiteral("Редактор шаблонов: шаблоны анкет")));
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(chooser->findChild<QPushButton *>(QStringLiteral("btnShow")), Qt::LeftButton);
+    });
+    viewer.showIndex(&owner, QStringLiteral("анкета"));
+    QCOMPARE(offered.size(), 2);
+    QVERIFY(viewer.window());
+    QVERIFY(viewer.window()->currentUrl().path().endsWith(QStringLiteral("templates-anketa.html")));
+    // Cancelled: nothing is shown.
+    viewer.window()->close();
+    QTimer::singleShot(0, [] {
+        if (auto *chooser = QApplication::activeModalWidget())
+            QTest::mouseClick(chooser->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    viewer.showIndex(&owner, QStringLiteral("анкета"));
+    QVERIFY(!viewer.window()->isVisible());
+}
+
+void TestHelp::f1OnReferenceBookTabs()
+{
+    TRecordingHelp help;
+    InstallHelpKey();
+    TAppFolder app(QDate(2026, 3, 18));
+    TDB db;
+    TVocabForm form(db);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    const int contexts[] = {1150, 1160, 1170, 1180, 1190};
+    QTabBar *bar = form.pcVocab->tabBar();
+    for (int i = 0; i < 5; ++i) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QCOMPARE(form.pcVocab->currentIndex(), i);
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focus, Qt::Key_F1);
+        QCOMPARE(help.lastContext(), contexts[i]);
+        // With the tab bar itself focused (reached by Tab), the page shown counts too.
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_F1);
+        QCOMPARE(help.lastContext(), contexts[i]);
+    }
 }
 
 void TestHelp::f1ClimbsToTheNearestNumber()
@@ -213,7 +304,10 @@ void TestHelp::aboutBox()
         QCOMPARE(about.size(), QSize(367, 219));
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("3.1 от 09.12.2016"));
         auto *title = about.findChild<QLabel *>(QStringLiteral("ProductName"));
-        QCOMPARE(title->text(), QStringLiteral("Программа       «Велтика»"));
+        // The name in bold on a line of its own.
+        QCOMPARE(title->text(), QStringLiteral("Программа\n«Велтика»"));
+        QVERIFY(title->font().bold());
+        QVERIFY(title->height() >= 2 * title->fontMetrics().lineSpacing());
         QCOMPARE(title->width(), 222);
         QVERIFY(title->wordWrap());
         about.show();

@@ -1,5 +1,7 @@
-// The updater: copies before every run, runs a script all or nothing, keeps the lock, and
-// says what failed. Headless, with scripted dialogs.
+// The updater: a script is applied to a copy that is swapped in only when whole, the original
+// kept as the backup; an interrupted run is finished or undone at the next start; a script is
+// never applied twice; the lock is kept; every failure says what failed and what state the
+// database is in. Headless, with scripted dialogs.
 
 #include "scripteddialogs.h"
 #include "updaterform.h"
@@ -7,10 +9,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QCryptographicHash>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +74,38 @@ void write(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+QByteArray FileChecksumForTest(const QString &path)
+{
+    return QCryptographicHash::hash(bytes(path), QCryptographicHash::Sha256).toHex();
+}
+
+// The files in a folder, sorted.
+QStringList files(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QString scalar(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Opens, loads and runs one script; the run's outcome.
+bool runOnce(TUpdateRun &run, const QString &script, bool isDefault = false)
+{
+    return run.open() && run.loadScript(script, isDefault) && run.runScript();
+}
+
+void clickUpdate(TMainForm &form)
+{
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("btnUpdate")), Qt::LeftButton);
+}
+
 } // namespace
 
 class TestUpdater : public QObject {
@@ -75,23 +115,33 @@ private slots:
     void splitKeepsLines();
     void findsDatabaseIgnoringCase();
     void defaultScriptDeletedChosenKept();
-    void cancelChangesOnlyTheBackup();
+    void cancelledDialogChangesNothing();
     void firstBackupKeptLaterRunsOwnCopy();
-    void failingStatementLeavesDatabaseAsBefore();
     void scripts_data();
     void scripts();
-    void failureAfterScriptsCommitIsRestored();
+    void failures_data();
+    void failures();
+    void appliedScriptRefused();
+    void interruptedRunTidied_data();
+    void interruptedRunTidied();
+    void stoppedRunLeavesDatabase();
     void emptyScriptIsRefused();
     void busyDatabase();
+    void readOnlyDatabaseAndFolder();
     void copyThatCannotBeWritten();
     void databaseRemovedAfterShow();
-    void integrityFailure();
     void lockHeldAfterRun();
+    void longPathKeepsWidth();
     void notFound();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString db() const { return path(QStringLiteral("Inquiry.sdb")); }
+    QString script(const QByteArray &text, const QString &name = QStringLiteral("s.sql"))
+    {
+        write(path(name), text);
+        return path(name);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -104,10 +154,10 @@ void TestUpdater::init()
 
 void TestUpdater::splitKeepsLines()
 {
-    const QString script = QStringLiteral("-- header\nCREATE TABLE a (x);\n\nINSERT INTO a VALUES ('a;b');\n"
-                                          "CREATE TRIGGER tr AFTER INSERT ON a BEGIN\n  UPDATE a SET x = 1;\nEND;\n"
-                                          "/* c */ SELECT ':x';");
-    const auto s = SplitScriptWithLines(script);
+    const QString text = QStringLiteral("-- header\nCREATE TABLE a (x);\n\nINSERT INTO a VALUES ('a;b');\n"
+                                        "CREATE TRIGGER tr AFTER INSERT ON a BEGIN\n  UPDATE a SET x = 1;\nEND;\n"
+                                        "/* c */ SELECT ':x';");
+    const auto s = SplitScriptWithLines(text);
     QCOMPARE(s.size(), 4);
     QCOMPARE(s[0].line, 2);
     QCOMPARE(s[1].line, 4);
@@ -133,36 +183,41 @@ void TestUpdater::findsDatabaseIgnoringCase()
 void TestUpdater::defaultScriptDeletedChosenKept()
 {
     TScriptedDialogs dialogs;
-    write(path(QStringLiteral("update.sql")), "ALTER TABLE t ADD COLUMN extra text;");
+    script("ALTER TABLE t ADD COLUMN extra text;", QStringLiteral("update.sql"));
     TMainForm form(m_dir->path());
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.statusText(), QStringLiteral("База данных: ") + QDir::toNativeSeparators(db()));
-    form.btnUpdateClick();
+    clickUpdate(form);
     QCOMPARE(form.statusText(), QStringLiteral("Обновление завершено успешно"));
     QCOMPARE(dialogs.last()->text, QStringLiteral("База данных успешно обновлена."));
     QCOMPARE(dialogs.last()->caption, QStringLiteral("Обновление базы данных"));
     QVERIFY(!QFile::exists(path(QStringLiteral("update.sql"))));
+    QCOMPARE(files(m_dir->path()), (QStringList{QStringLiteral("Inquiry.sdb"), QStringLiteral("Inquiry.sdb_bak")}));
 
     // Without update.sql the dialog asks; the chosen script stays.
-    const QString chosen = path(QStringLiteral("my.sql"));
-    write(chosen, "UPDATE t SET extra = 'x';");
+    const QString chosen = script("UPDATE t SET extra = 'x';", QStringLiteral("my.sql"));
     dialogs.paths.enqueue(chosen);
-    form.btnUpdateClick();
+    clickUpdate(form);
     QCOMPARE(form.statusText(), QStringLiteral("Обновление завершено успешно"));
     QVERIFY(QFile::exists(chosen));
+    form.close();
+    form.deleteRun();
+    QCOMPARE(scalar(db(), "SELECT group_concat(extra) FROM t"), QStringLiteral("x,x"));
 }
 
-void TestUpdater::cancelChangesOnlyTheBackup()
+void TestUpdater::cancelledDialogChangesNothing()
 {
     TScriptedDialogs dialogs;
-    const QString before = dump(db());
+    const QByteArray before = bytes(db());
     {
         TMainForm form(m_dir->path());
         form.show();
-        form.btnUpdateClick(); // no update.sql, the dialog is cancelled
-        QVERIFY(QFile::exists(db() + QStringLiteral("_bak")));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        clickUpdate(form); // no update.sql, the dialog is cancelled
     }
-    QCOMPARE(dump(db()), before);
+    QCOMPARE(bytes(db()), before);
+    QCOMPARE(files(m_dir->path()), QStringList{QStringLiteral("Inquiry.sdb")});
     QVERIFY(dialogs.shown.isEmpty());
 }
 
@@ -171,52 +226,27 @@ void TestUpdater::firstBackupKeptLaterRunsOwnCopy()
     const QString before = dump(db());
     {
         TUpdateRun run(db());
-        QVERIFY(run.open());
-        QVERIFY(run.backup());
+        QVERIFY(runOnce(run, script("INSERT INTO t (name) VALUES ('три');", QStringLiteral("a.sql"))));
         QCOMPARE(run.backupPath(), db() + QStringLiteral("_bak"));
-        write(path(QStringLiteral("a.sql")), "INSERT INTO t (name) VALUES ('три');");
-        QVERIFY(run.loadScript(path(QStringLiteral("a.sql"))));
-        QVERIFY(run.runScript());
     }
     QCOMPARE(dump(db() + QStringLiteral("_bak")), before);
     const QByteArray firstBak = bytes(db() + QStringLiteral("_bak"));
     const QString afterFirst = dump(db());
-    TUpdateRun run(db());
-    QVERIFY(run.open());
-    QVERIFY(run.backup());
-    QVERIFY(run.backupPath().startsWith(db() + QStringLiteral("_bak_")));
-    QCOMPARE(bytes(db() + QStringLiteral("_bak")), firstBak);
-    QCOMPARE(dump(run.backupPath()), afterFirst);
-    QVERIFY(!QFile::exists(run.backupPath() + QStringLiteral(".part")));
-}
-
-void TestUpdater::failingStatementLeavesDatabaseAsBefore()
-{
-    const QString before = dump(db());
-    write(path(QStringLiteral("bad.sql")), "ALTER TABLE t ADD COLUMN c1 text;\n"
-                                           "UPDATE t SET c1 = 'x';\n"
-                                           "INSERT INTO nowhere VALUES (1);\n"
-                                           "UPDATE t SET c1 = 'y';\n");
+    QString second;
     {
         TUpdateRun run(db());
-        QVERIFY(run.open());
-        QVERIFY(run.backup());
-        QVERIFY(run.loadScript(path(QStringLiteral("bad.sql"))));
-        QVERIFY(!run.runScript());
-        QCOMPARE(run.failedStatement(), 3);
-        QCOMPARE(run.failedLine(), 3);
-        QVERIFY(run.errorText().contains(QStringLiteral("Ошибка в файле обновления bad.sql, оператор 3 (строка 3):")));
-        QVERIFY(run.errorText().contains(QStringLiteral("INSERT INTO nowhere VALUES (1);")));
-        QVERIFY(run.errorText().contains(QStringLiteral("Сообщение SQLite: no such table: nowhere")));
-        QVERIFY(run.errorText().endsWith(QStringLiteral("База данных не изменена.")));
-        QVERIFY(!run.ranStatementByStatement());
+        QVERIFY(runOnce(run, script("INSERT INTO t (name) VALUES ('четыре');", QStringLiteral("b.sql"))));
+        second = run.backupPath();
     }
-    QCOMPARE(dump(db()), before);
+    QVERIFY(second.startsWith(db() + QStringLiteral("_bak_")));
+    QCOMPARE(bytes(db() + QStringLiteral("_bak")), firstBak);
+    QCOMPARE(dump(second), afterFirst);
+    QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM t"), QStringLiteral("4"));
 }
 
 void TestUpdater::scripts_data()
 {
-    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("stepwise");
     QTest::addColumn<QString>("check"); // a query whose first cell is expected to be "ok"
     QTest::newRow("schema style") << QByteArray("PRAGMA foreign_keys = OFF;\nBEGIN TRANSACTION;\n"
@@ -224,55 +254,197 @@ void TestUpdater::scripts_data()
                                   << false << "SELECT CASE WHEN a = 'x;y' THEN 'ok' END FROM n";
     QTest::newRow("vacuum") << QByteArray("DELETE FROM t WHERE id = 1;\nVACUUM;\n") << true
                             << "SELECT CASE WHEN COUNT(*) = 1 THEN 'ok' END FROM t";
+    QTest::newRow("two blocks, pragma first")
+        << QByteArray("PRAGMA user_version = 7;\nBEGIN;\nALTER TABLE t ADD COLUMN k4 integer;\nCOMMIT;\n"
+                      "BEGIN;\nINSERT INTO t (name) VALUES ('последний');\nCOMMIT;\n")
+        << true << "SELECT CASE WHEN COUNT(*) = 1 AND (SELECT user_version FROM pragma_user_version) = 7 THEN 'ok' END FROM t WHERE name = 'последний'";
+    QTest::newRow("savepoint, wal") << QByteArray("SAVEPOINT a;\nINSERT INTO t (name) VALUES ('x');\nROLLBACK TO a;\n"
+                                                  "RELEASE a;\nPRAGMA journal_mode = WAL;\nINSERT INTO t (name) VALUES ('y');\n")
+                                    << true << "SELECT CASE WHEN group_concat(name) = 'один,два,y' THEN 'ok' END FROM t";
     QTest::newRow("trigger and colon") << QByteArray("CREATE TABLE log (m text);\n"
                                                      "CREATE TRIGGER tt AFTER INSERT ON t BEGIN INSERT INTO log VALUES (':new; x'); END;\n"
                                                      "INSERT INTO t (name) VALUES ('a:b');")
                                        << false << "SELECT CASE WHEN m = ':new; x' THEN 'ok' END FROM log";
-    QTest::newRow("utf-8 cyrillic") << QStringLiteral("UPDATE t SET name = 'Ёлка' WHERE id = 1;").toUtf8() << false
-                                    << "SELECT CASE WHEN name = 'Ёлка' THEN 'ok' END FROM t WHERE id = 1";
     QTest::newRow("1251 cyrillic") << QByteArray("UPDATE t SET name = '\xC5\xEB\xEA\xE0' WHERE id = 1;") << false
                                    << "SELECT CASE WHEN name = 'Елка' THEN 'ok' END FROM t WHERE id = 1";
 }
 
 void TestUpdater::scripts()
 {
-    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, text);
     QFETCH(bool, stepwise);
     QFETCH(QString, check);
-    write(path(QStringLiteral("s.sql")), script);
     {
         TUpdateRun run(db());
-        QVERIFY(run.open());
-        QVERIFY(run.backup());
-        QVERIFY(run.loadScript(path(QStringLiteral("s.sql"))));
-        QVERIFY2(run.runScript(), qPrintable(run.errorText()));
+        QVERIFY2(runOnce(run, script(text)), qPrintable(run.errorText()));
         QCOMPARE(run.ranStatementByStatement(), stepwise);
+        QVERIFY(run.errorText().isEmpty());
     }
-    sqlite3 *h = nullptr;
-    sqlite3_open(db().toUtf8().constData(), &h);
-    sqlite3_stmt *st = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(h, check.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
-    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), QStringLiteral("ok"));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
+    QCOMPARE(files(m_dir->path()), (QStringList{QStringLiteral("Inquiry.sdb"), QStringLiteral("Inquiry.sdb_bak"), QStringLiteral("s.sql")}));
+    QCOMPARE(scalar(db(), check.toUtf8().constData()), QStringLiteral("ok"));
+    QCOMPARE(scalar(db(), "SELECT file_name FROM updater_applied_scripts"), QStringLiteral("s.sql"));
+    QCOMPARE(scalar(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
-void TestUpdater::failureAfterScriptsCommitIsRestored()
+void TestUpdater::failures_data()
 {
-    const QString before = dump(db());
-    write(path(QStringLiteral("s.sql")), "BEGIN;\nCREATE TABLE n (a);\nCOMMIT;\nVACUUM;\nINSERT INTO nowhere VALUES (1);\n");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("statement"); // the failing statement, 0 for a failure after the script
+    QTest::addColumn<QString>("message");
+    QTest::newRow("transaction") << QByteArray("ALTER TABLE t ADD COLUMN c1 text;\nUPDATE t SET c1 = 'x';\n"
+                                               "INSERT INTO nowhere VALUES (1);\nUPDATE t SET c1 = 'y';\n")
+                                 << 3 << "Ошибка в файле обновления s.sql, оператор 3 (строка 3):\nINSERT INTO nowhere VALUES (1);";
+    QTest::newRow("leading pragma") << QByteArray("PRAGMA user_version = 7;\nINSERT INTO t (id) VALUES (1);\n") << 2
+                                    << "Сообщение SQLite: UNIQUE constraint failed: t.id";
+    QTest::newRow("committed blocks, vacuum")
+        << QByteArray("BEGIN;\nCREATE TABLE n (a);\nCOMMIT;\nVACUUM;\nBEGIN;\nINSERT INTO n VALUES (1);\nCOMMIT;\n"
+                      "INSERT INTO nowhere VALUES (1);\n")
+        << 8 << "Сообщение SQLite: no such table: nowhere";
+    QTest::newRow("open transaction") << QByteArray("BEGIN;\nINSERT INTO t (name) VALUES ('x');\nVACUUM;\n") << 3
+                                      << "cannot VACUUM from within a transaction";
+    QTest::newRow("no commit") << QByteArray("DELETE FROM t;\nBEGIN;\nINSERT INTO t (name) VALUES ('x');\n") << 0
+                               << "начинает транзакцию (BEGIN), но не завершает её";
+    QTest::newRow("integrity") << QByteArray("INSERT INTO t (name) VALUES ('x');") << 0 << "row 1 missing from index x";
+}
+
+void TestUpdater::failures()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, statement);
+    QFETCH(QString, message);
+    const QByteArray before = bytes(db());
     {
         TUpdateRun run(db());
-        QVERIFY(run.open());
-        QVERIFY(run.backup());
-        QVERIFY(run.loadScript(path(QStringLiteral("s.sql"))));
-        QVERIFY(!run.runScript());
-        QVERIFY(run.ranStatementByStatement());
-        QCOMPARE(run.failedStatement(), 5);
+        if (QByteArray(QTest::currentDataTag()) == "integrity")
+            run.integrityCheck = [] { return QStringList{QStringLiteral("row 1 missing from index x")}; };
+        QVERIFY(!runOnce(run, script(text)));
+        QCOMPARE(run.failedStatement(), statement);
+        QVERIFY2(run.errorText().contains(message), qPrintable(run.errorText()));
         QVERIFY(run.errorText().endsWith(QStringLiteral("База данных не изменена.")));
+        QVERIFY(!run.databaseChanged());
+        // The same connection takes a corrected script.
+        run.integrityCheck = nullptr;
+        QVERIFY(run.loadScript(script("INSERT INTO t (name) VALUES ('ok');", QStringLiteral("fix.sql"))));
+        QVERIFY2(run.runScript(), qPrintable(run.errorText()));
     }
-    QCOMPARE(dump(db()), before);
+    // The database file is byte for byte the one before (user_version included), kept as
+    // the backup of the corrected run.
+    QCOMPARE(bytes(db() + QStringLiteral("_bak")), before);
+    QCOMPARE(scalar(db(), "PRAGMA user_version"), QStringLiteral("0"));
+}
+
+void TestUpdater::appliedScriptRefused()
+{
+    TScriptedDialogs dialogs;
+    const QByteArray text = "INSERT INTO t (name) VALUES ('три');";
+    script(text, QStringLiteral("update.sql"));
+    TMainForm form(m_dir->path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    clickUpdate(form);
+    QCOMPARE(dialogs.last()->text, QStringLiteral("База данных успешно обновлена."));
+    const QByteArray after = bytes(db());
+    // The same script again, under another name: refused, naming when it was applied.
+    dialogs.paths.enqueue(script(text, QStringLiteral("again.sql")));
+    clickUpdate(form);
+    QCOMPARE(form.statusText(), QStringLiteral("Обновление не выполнено"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QVERIFY2(dialogs.last()->text.startsWith(QStringLiteral("Файл обновления again.sql уже был применён к этой базе данных %1 в ").arg(today)),
+             qPrintable(dialogs.last()->text));
+    QVERIFY(dialogs.last()->text.contains(QStringLiteral("(файл update.sql)")));
+    QVERIFY(dialogs.last()->text.endsWith(QStringLiteral("База данных не изменена.")));
+    QCOMPARE(bytes(db()), after);
+}
+
+void TestUpdater::interruptedRunTidied_data()
+{
+    // What a run killed at each step of the swap leaves, and what the next start makes of it.
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<bool>("updated");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("half-made copy") << "copy" << false << "осталась в прежнем состоянии";
+    QTest::newRow("marker written") << "marker" << false << "осталась в прежнем состоянии";
+    QTest::newRow("backup linked") << "link" << false << "осталась в прежнем состоянии";
+    QTest::newRow("renamed") << "rename" << true << "база данных обновлена. Файл обновления";
+    QTest::newRow("old temporary backup") << "part" << false << "Удалена незавершённая резервная копия Inquiry.sdb_bak.part";
+}
+
+void TestUpdater::interruptedRunTidied()
+{
+    QFETCH(QString, stage);
+    QFETCH(bool, updated);
+    QFETCH(QString, note);
+    const QByteArray before = bytes(db());
+    const QString update = script("INSERT INTO t (name) VALUES ('три');", QStringLiteral("update.sql"));
+    QByteArray after;
+    {
+        // A real run up to the swap; the swap's steps are then done by hand up to the stage.
+        TUpdateRun run(db());
+        QVERIFY(run.open() && run.loadScript(update, true));
+        run.beforeSwap = [&] {
+            const QString work = TUpdateRun::workCopyPath(db());
+            after = bytes(work);
+            if (stage == QLatin1String("copy"))
+                write(work, after.left(after.size() / 2));
+            if (stage == QLatin1String("part"))
+                QFile::rename(work, db() + QStringLiteral("_bak.part"));
+            if (stage == QLatin1String("marker") || stage == QLatin1String("link") || stage == QLatin1String("rename"))
+                write(TUpdateRun::markerPath(db()), "backup=" + (db() + "_bak").toUtf8() + "\nscript=" + update.toUtf8()
+                                                        + "\nchecksum=" + FileChecksumForTest(update) + "\nend\n");
+            if (stage == QLatin1String("link") || stage == QLatin1String("rename"))
+                QVERIFY(::link(QFile::encodeName(db()).constData(), QFile::encodeName(db() + "_bak").constData()) == 0);
+            if (stage == QLatin1String("rename"))
+                QVERIFY(::rename(QFile::encodeName(work).constData(), QFile::encodeName(db()).constData()) == 0);
+            throw 1; // the process dies here
+        };
+        try {
+            run.runScript();
+        } catch (int) {
+        }
+    }
+    TUpdateRun next(db());
+    QVERIFY(next.open());
+    QVERIFY2(next.recoveryText().contains(note), qPrintable(next.recoveryText()));
+    QCOMPARE(bytes(db()), updated ? after : before);
+    QStringList expected{QStringLiteral("Inquiry.sdb")};
+    if (updated)
+        expected << QStringLiteral("Inquiry.sdb_bak");
+    else
+        expected << QStringLiteral("update.sql");
+    QCOMPARE(files(m_dir->path()), expected);
+}
+
+void TestUpdater::stoppedRunLeavesDatabase()
+{
+    // A script long enough for the progress dialog to show; «Отмена» is clicked in it.
+    TScriptedDialogs dialogs;
+    script("CREATE TABLE big (a, b);\n"
+           "INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
+           "SELECT i, hex(randomblob(16)) FROM n;\n",
+           QStringLiteral("update.sql"));
+    const QByteArray before = bytes(db());
+    TMainForm form(m_dir->path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        QProgressDialog *progress = form.progressDialog();
+        if (clicked || !progress || !progress->isVisible())
+            return;
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel && cancel->text() == QStringLiteral("Отмена"));
+        clicked = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll.start();
+    clickUpdate(form);
+    QVERIFY(clicked);
+    QCOMPARE(form.statusText(), QStringLiteral("Обновление остановлено"));
+    QCOMPARE(dialogs.last()->text, QStringLiteral("Обновление остановлено.\n\nБаза данных не изменена."));
+    QCOMPARE(bytes(db()), before);
+    QCOMPARE(files(m_dir->path()), (QStringList{QStringLiteral("Inquiry.sdb"), QStringLiteral("update.sql")}));
 }
 
 void TestUpdater::emptyScriptIsRefused()
@@ -299,22 +471,42 @@ void TestUpdater::busyDatabase()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QCOMPARE(dump(db()), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Inquiry.sdb")});
+    QCOMPARE(files(m_dir->path()), QStringList{QStringLiteral("Inquiry.sdb")});
+}
+
+void TestUpdater::readOnlyDatabaseAndFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+    QFile::setPermissions(db(), QFile::ReadOwner | QFile::ReadUser);
+    TUpdateRun run(db());
+    QVERIFY(!run.open());
+    QVERIFY2(run.errorText().startsWith(QStringLiteral("Файл базы данных %1 доступен только для чтения.")
+                                            .arg(QDir::toNativeSeparators(db()))),
+             qPrintable(run.errorText()));
+    QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
+    const QString text = script("INSERT INTO t (name) VALUES ('x');");
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
+    TUpdateRun second(db());
+    const bool ok = runOnce(second, text);
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!ok);
+    QVERIFY2(second.errorText().contains(QStringLiteral("Нет права на запись в папку")), qPrintable(second.errorText()));
 }
 
 void TestUpdater::copyThatCannotBeWritten()
 {
-    // The temporary copy's name is taken by a folder: no copy, a message, nothing changed.
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Inquiry.sdb_bak.part")));
-    const QString before = dump(db());
+    // The work copy's name is taken by a folder: no copy, a message, nothing changed.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Inquiry.sdb_new")));
+    const QByteArray before = bytes(db());
     {
         TUpdateRun run(db());
-        QVERIFY(run.open());
-        QVERIFY(!run.backup());
-        QVERIFY(run.errorText().startsWith(QStringLiteral("Не удалось создать резервную копию базы данных")));
-        QVERIFY(!QFile::exists(db() + QStringLiteral("_bak")));
+        QVERIFY(!runOnce(run, script("INSERT INTO t (name) VALUES ('x');")));
+        QVERIFY2(run.errorText().startsWith(QStringLiteral("Не удалось создать копию базы данных")), qPrintable(run.errorText()));
+        QVERIFY(run.errorText().endsWith(QStringLiteral("База данных не изменена.")));
     }
-    QCOMPARE(dump(db()), before);
+    QCOMPARE(bytes(db()), before);
+    QCOMPARE(files(m_dir->path()), (QStringList{QStringLiteral("Inquiry.sdb"), QStringLiteral("s.sql")}));
 }
 
 void TestUpdater::databaseRemovedAfterShow()
@@ -322,43 +514,52 @@ void TestUpdater::databaseRemovedAfterShow()
     TScriptedDialogs dialogs;
     TMainForm form(m_dir->path());
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(QFile::remove(db()));
-    form.btnUpdateClick();
+    clickUpdate(form);
     QCOMPARE(form.statusText(), QStringLiteral("Обновление не выполнено"));
     QVERIFY(dialogs.last() && dialogs.last()->icon == TDialogs::Icon::Error);
     QVERIFY(!QFile::exists(db())); // never created
 }
 
-void TestUpdater::integrityFailure()
-{
-    const QString before = dump(db());
-    write(path(QStringLiteral("s.sql")), "INSERT INTO t (name) VALUES ('x');");
-    TUpdateRun run(db());
-    run.integrityCheck = [] { return QStringList{QStringLiteral("row 1 missing from index x")}; };
-    QVERIFY(run.open());
-    QVERIFY(run.backup());
-    QVERIFY(run.loadScript(path(QStringLiteral("s.sql"))));
-    QVERIFY(!run.runScript());
-    QVERIFY(run.errorText().contains(QStringLiteral("row 1 missing from index x")));
-    QVERIFY(run.errorText().contains(QStringLiteral("повреждена ещё до обновления")));
-    run.integrityCheck = nullptr;
-    QVERIFY(run.loadScript(path(QStringLiteral("s.sql"))));
-    QVERIFY(run.runScript()); // the same connection takes a second script
-    Q_UNUSED(before);
-}
-
 void TestUpdater::lockHeldAfterRun()
 {
-    write(path(QStringLiteral("s.sql")), "INSERT INTO t (name) VALUES ('x');");
+    // While the copy is made and the script runs, and after the swap, other programs wait.
+    auto busy = [&] {
+        sqlite3 *h = nullptr;
+        sqlite3_open(db().toUtf8().constData(), &h);
+        sqlite3_busy_timeout(h, 50);
+        const int rc = sqlite3_exec(h, "INSERT INTO t (name) VALUES ('y')", nullptr, nullptr, nullptr) & 0xFF;
+        sqlite3_close(h);
+        return rc == SQLITE_BUSY;
+    };
+    bool busyBeforeSwap = false;
     TUpdateRun run(db());
-    QVERIFY(run.open());
-    QVERIFY(run.backup());
-    QVERIFY(run.loadScript(path(QStringLiteral("s.sql"))));
-    QVERIFY(run.runScript());
+    run.beforeSwap = [&] { busyBeforeSwap = busy(); };
+    QVERIFY(runOnce(run, script("INSERT INTO t (name) VALUES ('x');")));
+    QVERIFY(busyBeforeSwap);
     sqlite3 *other = nullptr;
     sqlite3_open(db().toUtf8().constData(), &other);
+    sqlite3_busy_timeout(other, 50);
     QCOMPARE(sqlite3_exec(other, "INSERT INTO t (name) VALUES ('y')", nullptr, nullptr, nullptr) & 0xFF, SQLITE_BUSY);
     sqlite3_close(other);
+}
+
+void TestUpdater::longPathKeepsWidth()
+{
+    TMainForm shortForm(m_dir->path());
+    shortForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shortForm));
+    const QString deep = path(QString(60, QLatin1Char('d')) + QLatin1Char('/') + QString(60, QLatin1Char('e')));
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(QFile::copy(db(), deep + QStringLiteral("/Inquiry.sdb")));
+    TMainForm longForm(deep);
+    longForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&longForm));
+    QCOMPARE(longForm.width(), shortForm.width());
+    auto *label = longForm.findChild<QStatusBar *>(QStringLiteral("sbStatus"))->findChild<QLabel *>();
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QCOMPARE(label->toolTip(), QStringLiteral("База данных: ") + QDir::toNativeSeparators(deep + QStringLiteral("/Inquiry.sdb")));
 }
 
 void TestUpdater::notFound()

@@ -1,0 +1,162 @@
+// The update script as text: splitting into statements, decoding, and how a statement
+// bears on the run's transaction; the database file's name and the engine's codes in Russian.
+
+#include "updaterun.h"
+
+#include "inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <sqlite3.h>
+
+namespace {
+
+// Index of the first character that is neither white space nor inside a comment.
+qsizetype skipSpaceAndComments(const QString &text, qsizetype i = 0)
+{
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
+            while (i < n && text.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The statement's first words in upper case ("PRAGMA FOREIGN_KEYS", "BEGIN").
+QStringList leadingWords(const QString &statement, int count)
+{
+    QStringList words;
+    qsizetype i = skipSpaceAndComments(statement);
+    while (words.size() < count && i < statement.size()) {
+        qsizetype j = i;
+        while (j < statement.size() && (statement.at(j).isLetterOrNumber() || statement.at(j) == u'_'))
+            ++j;
+        if (j == i)
+            break;
+        words << statement.mid(i, j - i).toUpper();
+        i = j;
+        while (i < statement.size() && (statement.at(i).isSpace() || statement.at(i) == u'.'))
+            ++i;
+    }
+    return words;
+}
+
+} // namespace
+
+bool IsPragmaStatement(const QString &s) { return leadingWords(s, 1).value(0) == QLatin1String("PRAGMA"); }
+bool IsBeginStatement(const QString &s) { return leadingWords(s, 1).value(0) == QLatin1String("BEGIN"); }
+bool IsCommitStatement(const QString &s)
+{
+    const QString w = leadingWords(s, 1).value(0);
+    return w == QLatin1String("COMMIT") || w == QLatin1String("END");
+}
+
+// Statements SQLite cannot run inside the run's own transaction (or that would end it).
+bool BreaksTransaction(const QString &s)
+{
+    const QStringList w = leadingWords(s, 3);
+    static const QStringList words = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT",
+                                      "RELEASE", "VACUUM", "ATTACH", "DETACH"};
+    if (words.contains(w.value(0)))
+        return true;
+    if (w.value(0) == QLatin1String("PRAGMA")) {
+        // "PRAGMA main.journal_mode" reads as PRAGMA MAIN JOURNAL_MODE.
+        const QString name = w.value(1) == QLatin1String("MAIN") ? w.value(2) : w.value(1);
+        return name == QLatin1String("JOURNAL_MODE") || name == QLatin1String("FOREIGN_KEYS");
+    }
+    return false;
+}
+
+
+QList<TScriptStatement> SplitScriptWithLines(const QString &script)
+{
+    QList<TScriptStatement> out;
+    const QByteArray utf8 = script.toUtf8();
+    qsizetype start = 0;
+    qsizetype pos = 0;
+    auto take = [&](qsizetype from, qsizetype to) {
+        const QString raw = QString::fromUtf8(utf8.mid(from, to - from));
+        const qsizetype first = skipSpaceAndComments(raw);
+        QString body = raw.mid(first).trimmed();
+        if (body.endsWith(QLatin1Char(';')))
+            body.chop(1);
+        if (skipSpaceAndComments(body) >= body.size())
+            return; // nothing but comments or an empty statement
+        const int line = 1 + int(utf8.left(from).count('\n')) + int(raw.left(first).count(QLatin1Char('\n')));
+        out.append({raw.trimmed(), line});
+    };
+    while ((pos = utf8.indexOf(';', pos)) >= 0) {
+        ++pos;
+        if (sqlite3_complete(utf8.mid(start, pos - start).constData())) {
+            take(start, pos);
+            start = pos;
+        }
+    }
+    take(start, utf8.size());
+    return out;
+}
+
+QString DecodeScriptText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp1251(bytes);
+}
+
+QString FindDatabaseFile(const QString &dir)
+{
+    const QDir d(dir);
+    const QString exact = QStringLiteral("Inquiry.sdb");
+    if (QFileInfo(d.filePath(exact)).isFile())
+        return d.absoluteFilePath(exact);
+    const QStringList names = d.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names)
+        if (name.compare(exact, Qt::CaseInsensitive) == 0)
+            return d.absoluteFilePath(name);
+    return {};
+}
+
+QString ExplainSqliteCode(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("База данных занята другой программой.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Нет прав на запись в файл базы данных или в его папку.");
+    case SQLITE_FULL:
+        return QStringLiteral("На диске не хватает места.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Ошибка чтения или записи файла базы данных.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Файл базы данных повреждён.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Оператор нарушает ограничение данных (уникальность, обязательное "
+                              "значение или связь между таблицами).");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Файл не является базой данных.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Файл базы данных не удалось открыть.");
+    case SQLITE_ERROR:
+        return QStringLiteral("Ошибка в тексте оператора: неверный синтаксис, нет такой таблицы "
+                              "или столбца, или такой объект уже есть.");
+    default:
+        return QStringLiteral("Ошибка базы данных (код %1).").arg(code);
+    }
+}
+
