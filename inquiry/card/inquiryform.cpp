@@ -135,6 +135,7 @@ TInquiryForm::TInquiryForm(TDB &db, TAddressForm *address, QWidget *parent)
     buildRegisterPage();
     buildExecutePage();
     buildButtons();
+    watchLeaving();
 
     // Page changes go through setPage, which may refuse them.
     PageControl1->tabBar()->installEventFilter(this);
@@ -225,11 +226,9 @@ void TInquiryForm::buildRegisterPage()
     Label(QStringLiteral("Исполнитель"), page, 266, 419);
     cbUserR = Lookup(page, "cbUserR", 346, 416, 176);
 
-    for (QWidget *w : {static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edContact),
-                       static_cast<QWidget *>(edOutNum), static_cast<QWidget *>(edOutDate),
-                       static_cast<QWidget *>(edDateReg), static_cast<QWidget *>(cbTopic),
-                       static_cast<QWidget *>(cbOrg->lineEdit())})
-        w->installEventFilter(this);
+    // Key presses of the name fields are capitalised (eventFilter).
+    edSubject->installEventFilter(this);
+    edContact->installEventFilter(this);
     connect(btnAddress, &QToolButton::clicked, this, &TInquiryForm::btnAddressClick);
     connect(cbInquiryType, &QComboBox::activated, this, [this] { cbInquiryTypeChange(); });
     connect(cbStatus, &QComboBox::activated, this, [this] { cbStatusChange(); });
@@ -290,7 +289,6 @@ void TInquiryForm::buildExecutePage()
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-        g->installEventFilter(this);
     }
     grFiles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     grFiles->horizontalHeader()->setStretchLastSection(true);
@@ -324,7 +322,6 @@ void TInquiryForm::buildExecutePage()
     connect(grFiles, &QTableView::doubleClicked, this, [this] { btnFileOpenClick(); });
     connect(btnAnswer, &QPushButton::clicked, this, &TInquiryForm::btnAnswerClick);
     connect(btnBrowse, &QPushButton::clicked, this, &TInquiryForm::btnBrowseClick);
-    cbTemplate->installEventFilter(this);
 }
 
 void TInquiryForm::buildButtons()

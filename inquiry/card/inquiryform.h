@@ -33,6 +33,7 @@ class TAddressForm;
 class TAnswerCommands;
 class TDB;
 class TFieldBinding;
+class TFocusLeave;
 class TQuery;
 class TQueryModel;
 
@@ -213,6 +214,8 @@ private:
     void openWithShell(const QString &path);
     void reopenTemplates();
     void storeDetail(TQuery *detail);
+    // The leaving steps of the fields (and the entry step of the template box).
+    void watchLeaving();
 
     TDB &m_db;
     TAddressForm *m_address = nullptr;
@@ -224,6 +227,7 @@ private:
     QPointer<QObject> m_docsView;
     QPointer<QObject> m_filesView;
     QStringListModel *m_orgNames = nullptr;
+    TFocusLeave *m_leave = nullptr;
 
     bool m_reacting = false;      // reactions to type, status, organisation and result changes
     bool m_newRow = false;        // the show found the journal inserting

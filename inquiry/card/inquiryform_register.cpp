@@ -3,6 +3,8 @@
 
 #include "inquiryform.h"
 
+#include "focusleave.h"
+
 #include "access.h"
 #include "addressform.h"
 #include "answercommands.h"
@@ -724,29 +726,40 @@ bool TInquiryForm::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-    } else if (event->type() == QEvent::FocusIn) {
-        if (watched == edDateReg)
-            m_regDateShown = row().asString(QStringLiteral("reg_date"));
-        else if (watched == cbTemplate)
-            reopenTemplates();
-    } else if (event->type() == QEvent::FocusOut && !m_closing && isVisible()) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return QDialog::eventFilter(watched, event);
-        if (watched == edSubject)
-            edSubjectExit();
-        else if (watched == edOutNum || watched == edOutDate)
-            edOutNumExit();
-        else if (watched == edDateReg)
-            edDateRegExit();
-        else if (watched == cbTopic)
-            cbTopicExit();
-        else if (watched == cbOrg->lineEdit())
-            cbOrgExit();
-        else if (watched == grDocs || watched == grFiles)
-            storeDetail(watched == grDocs ? m_db.CardDocs() : m_db.CardFiles());
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TInquiryForm::watchLeaving()
+{
+    m_leave = new TFocusLeave(this);
+    // A leaving step runs while the card is shown and not closing.
+    const auto step = [this](void (TInquiryForm::*handler)()) {
+        return [this, handler] {
+            if (!m_closing && isVisible())
+                (this->*handler)();
+        };
+    };
+    m_leave->watch(edSubject, step(&TInquiryForm::edSubjectExit));
+    m_leave->watch(edOutNum, step(&TInquiryForm::edOutNumExit));
+    m_leave->watch(edOutDate, step(&TInquiryForm::edOutNumExit));
+    m_leave->watch(edDateReg, step(&TInquiryForm::edDateRegExit),
+                   [this] { m_regDateShown = row().asString(QStringLiteral("reg_date")); });
+    m_leave->watch(cbTopic, step(&TInquiryForm::cbTopicExit));
+    m_leave->watch(cbOrg, step(&TInquiryForm::cbOrgExit));
+    // A grid's row is stored once the focus has settled elsewhere: a refused row brings up
+    // a message, which must not open in the middle of the focus change.
+    const auto storeLater = [this](TQuery *(TDB::*detail)()) {
+        return [this, detail] {
+            QMetaObject::invokeMethod(this, [this, detail] {
+                if (!m_closing)
+                    storeDetail((m_db.*detail)());
+            }, Qt::QueuedConnection);
+        };
+    };
+    m_leave->watch(grDocs, storeLater(&TDB::CardDocs));
+    m_leave->watch(grFiles, storeLater(&TDB::CardFiles));
+    m_leave->watch(cbTemplate, {}, [this] { reopenTemplates(); });
 }
 
 void TInquiryForm::reject()

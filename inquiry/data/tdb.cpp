@@ -81,6 +81,7 @@ void TDB::setUpDatasets()
     zDocs.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
     zDocs.afterPost = [this](TQuery &q) { zDocsAfterPost(q); };
     zDocs.onNewRecord = [this](TQuery &q) { zDocsNewRecord(q); };
+    zDocs.beforePost = [this](TQuery &q) { zDocsBeforePost(q); };
     zFiles.setSql(QStringLiteral("SELECT * FROM attachments"));
     zFiles.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
     zTemplates.setSql(QStringList{QStringLiteral("SELECT * FROM templates"),

@@ -192,6 +192,8 @@ public:
     void zInquiryBeforeClose(TQuery &q);
     void zDocsAfterPost(TQuery &q);
     void zDocsNewRecord(TQuery &q);
+    // A document row needs its fund number; without it the row is refused by name.
+    void zDocsBeforePost(TQuery &q);
 
     // ---- administration: reference books, users, settings, databases (tdb_admin.cpp) -------
     // Editable datasets of the administration windows on the data module's connection; the

@@ -70,12 +70,17 @@ void TDB::CountOrganisation(const QString &address, const QString &contact, cons
 {
     if (!zOrgs.isActive() || zOrgs.isEmpty())
         return;
-    const auto textOrNull = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    // The card's texts replace the stored ones; an empty field of the card (one the leaving
+    // step of the organisation box did not fill, say) never erases what is stored.
+    const auto takeText = [this](const QString &field, const QString &text) {
+        if (!text.isEmpty())
+            zOrgs.setValue(field, text);
+    };
     zOrgs.edit();
     zOrgs.setValue(QStringLiteral("count"), zOrgs.asInteger(QStringLiteral("count")) + 1);
-    zOrgs.setValue(QStringLiteral("address"), textOrNull(address));
-    zOrgs.setValue(QStringLiteral("contact"), textOrNull(contact));
-    zOrgs.setValue(QStringLiteral("division_code"), textOrNull(divisionCode));
+    takeText(QStringLiteral("address"), address);
+    takeText(QStringLiteral("contact"), contact);
+    takeText(QStringLiteral("division_code"), divisionCode);
     zOrgs.post();
 }
 

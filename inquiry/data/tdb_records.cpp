@@ -371,6 +371,12 @@ void TDB::zDocsAfterPost(TQuery &q)
                     q.asString(QStringLiteral("opis")), q.asString(QStringLiteral("unit"))};
 }
 
+void TDB::zDocsBeforePost(TQuery &q)
+{
+    if (q.asString(QStringLiteral("fund_num")).trimmed().isEmpty())
+        throw TDbError(QStringLiteral("Не заполнено поле «№ фонда»"));
+}
+
 void TDB::zDocsNewRecord(TQuery &q)
 {
     // The first document row of an inquiry starts empty; later ones repeat the last stored.

@@ -30,8 +30,9 @@ void TstCardAnswers::answerGroup()
     QVERIFY(f.card->setPage(1));
 
     // Entering the template box: the templates of topic 1 or any, result 1 or any.
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(f.card->cbTemplate, &in);
+    f.card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.card.get()));
+    f.card->cbTemplate->setFocus(Qt::TabFocusReason);
     QCOMPARE(f.card->cbTemplate->count(), 1);
     QCOMPARE(f.card->cbTemplate->itemData(0).toInt(), 1);
 
