@@ -21,11 +21,20 @@ PACKAGES=(
   xdg-utils              # xdg-open: documents and folders handed to the desktop
   xdotool                # scripts/run: waits for the journal's window on a virtual display
   imagemagick            # scripts/run: the screenshot of that display
+  openbox                # the end-to-end tests: a window manager on the virtual display
+  x11-utils x11-xserver-utils  # the end-to-end tests: xprop, xwininfo, xmodmap
+  dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
 )
 
 # Only for running the program (scripts/run); the tests never need them.
 RUN_PACKAGES=(
   libreoffice-writer # opens, edits and prints answer letters and templates
+)
+
+# Only for making the Debian package (scripts/package, scripts/package-check).
+PACKAGE_PACKAGES=(
+  file                # lintian looks at the files with it
+  desktop-file-utils  # scripts/package-check validates the menu entries
 )
 
 # ensure_packages [more packages...]: PACKAGES and the ones given.

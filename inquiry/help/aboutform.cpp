@@ -1,6 +1,7 @@
 #include "aboutform.h"
 
 #include "shell.h"
+#include "veltikaversion.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -29,6 +30,11 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 QString TAboutForm::webAddress() { return QStringLiteral("http://veltika.example"); }
 QString TAboutForm::mailAddress() { return QStringLiteral("info@veltika.example"); }
 QString TAboutForm::notice() { return QStringLiteral("© Разработчики программы «Велтика», 2016"); }
+
+QString TAboutForm::version()
+{
+    return QStringLiteral(VELTIKA_VERSION " от " VELTIKA_VERSION_DATE);
+}
 
 QPixmap TAboutForm::programPicture(int size)
 {

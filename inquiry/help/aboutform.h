@@ -14,7 +14,7 @@ public:
     static QString webAddress();
     static QString mailAddress();
     static QString notice();
-    static QString version() { return QStringLiteral("3.1 от 09.12.2016"); }
+    static QString version();
     // The program's picture (also its window icon).
     static QPixmap programPicture(int size);
 

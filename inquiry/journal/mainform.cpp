@@ -415,6 +415,7 @@ void TMainForm::buildJournal(QWidget *parent)
     MainGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // one height for 100 000 rows
     MainGrid->setHorizontalHeader(new TJournalHeader(MainGrid));
     MainGrid->installEventFilter(this); // keyboard moves select their row
+    MainGrid->setTabKeyNavigation(false); // Tab goes on to the details, as in every other control
     QHeaderView *header = MainGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
@@ -463,6 +464,7 @@ void TMainForm::buildJournal(QWidget *parent)
 
     parent->layout()->addWidget(tcInqTabsPage);
     connect(tcInqTabs, &QTabBar::currentChanged, this, &TMainForm::tcInqTabsChange);
+    addTabKeys();
 }
 
 void TMainForm::buildStatusBar()

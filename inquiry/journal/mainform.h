@@ -232,6 +232,8 @@ private:
     void syncSortMarker();
     // Ctrl+Home, Ctrl+End and the other Ctrl moves select the row they land on.
     bool gridKeyPress(QKeyEvent *event);
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp: the next and the previous type tab.
+    void addTabKeys();
     void resetSelectPanel();
     void setColumn3Title(int baseType);
     QAction *addAction(QMenu *menu, const QString &text, const QKeySequence &key = {});

@@ -9,7 +9,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QAction>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QTableView>
@@ -131,7 +133,6 @@ bool TMainForm::gridKeyPress(QKeyEvent *event)
         return false;
     const QModelIndex current = MainGrid->currentIndex();
     const int column = current.isValid() ? current.column() : MainGrid->horizontalHeader()->logicalIndexAt(0);
-    const int pageRows = qMax(1, MainGrid->viewport()->height() / qMax(1, MainGrid->verticalHeader()->defaultSectionSize()));
     const int rowNow = current.isValid() ? current.row() : 0;
     int row = -1;
     switch (event->key()) {
@@ -139,13 +140,30 @@ bool TMainForm::gridKeyPress(QKeyEvent *event)
     case Qt::Key_End: row = model->rowCount() - 1; break;
     case Qt::Key_Up: row = rowNow - 1; break;
     case Qt::Key_Down: row = rowNow + 1; break;
-    case Qt::Key_PageUp: row = rowNow - pageRows; break;
-    case Qt::Key_PageDown: row = rowNow + pageRows; break;
-    default: return false;
+    default: return false; // Ctrl+PgUp / Ctrl+PgDn switch the tabs (addTabKeys)
     }
     row = qBound(0, row, model->rowCount() - 1);
     const QModelIndex target = model->index(row, qMax(0, column));
     MainGrid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     MainGrid->scrollTo(target);
     return true;
+}
+
+void TMainForm::addTabKeys()
+{
+    const auto tabKey = [this](const QList<QKeySequence> &keys, int step) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        QWidget::addAction(action);
+        connect(action, &QAction::triggered, this, [this, step] {
+            const int count = tcInqTabs->count();
+            if (count > 1)
+                tcInqTabs->setCurrentIndex((tcInqTabs->currentIndex() + step + count) % count);
+        });
+    };
+    tabKey({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    tabKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+           -1);
 }

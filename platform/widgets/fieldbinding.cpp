@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -393,6 +394,7 @@ public:
         if (m_syncing || !m_query || m_model->isChangingRows() || !current.isValid()
             || current.row() == m_query->currentRow())
             return;
+        selectCurrentRow(current);
         try {
             m_query->moveTo(current.row());
         } catch (const TDbError &error) {
@@ -403,6 +405,19 @@ public:
     }
 
 private:
+    // One current row: a row grid's current row is always selected, so that what the user
+    // sees highlighted is what the commands act on. Only a click with Ctrl (which toggles a
+    // row of a multiple selection) may leave the current row unselected.
+    void selectCurrentRow(const QModelIndex &current)
+    {
+        QItemSelectionModel *selection = m_view->selectionModel();
+        if (m_view->selectionBehavior() != QAbstractItemView::SelectRows || selection->isRowSelected(current.row())
+            || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        QScopedValueRollback<bool> guard(m_syncing, true);
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
     QTableView *m_view;
     TQueryModel *m_model;
     QPointer<TQuery> m_query;

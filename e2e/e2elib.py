@@ -1,0 +1,331 @@
+"""The end-to-end harness: the real journal on a virtual display, driven through X input.
+
+Each scenario is a script in scenarios/ that calls run(steps). run() makes a small program
+folder with the demo maker, starts Xvfb on a free display (Xvfb picks it: -displayfd),
+a window manager (openbox) and the real Inquiry in that folder, calls steps(s) with a
+Session, and stops everything again. Input goes only through the X server (xdotool sends
+XTest key presses and mouse clicks to whatever window has the focus); results are read from
+the database (sqlite3), from files and from window titles. On a failure the screen is saved
+as failure.png in the scenario's folder, which is kept and printed.
+"""
+
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+BUILD_DIR = os.path.abspath(os.environ["VELTIKA_BUILD_DIR"]) if os.environ.get("VELTIKA_BUILD_DIR") else ""
+SOURCE_DIR = os.environ.get("VELTIKA_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+JOURNAL_TITLE = "Велтика"
+# Where the inquiry card's buttons are (inside the card, which has a fixed size).
+CARD_SAVE = (410, 497)
+CARD_CANCEL = (494, 497)
+CARD_PAGE_REGISTER = (42, 19)
+CARD_PAGE_EXECUTE = (133, 19)
+# Fusion's highlight (the selected rows of a grid), active and inactive.
+HIGHLIGHT = (48, 140, 198)
+
+
+class ScenarioFailure(AssertionError):
+    pass
+
+
+def _run(args, env=None, check=True, timeout=60):
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise ScenarioFailure("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.strip()))
+    return result.stdout
+
+
+class Session:
+    """One run of the journal on its own display, with the helpers a scenario uses."""
+
+    def __init__(self, name, size=20, auto_login=True, today=None):
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="veltika-e2e-%s-" % name)
+        self.program_dir = os.path.join(self.dir, "prog")
+        self.size = size
+        self.auto_login = auto_login
+        self.today = today
+        self.procs = []
+        self.inquiry = None
+        self.env = None
+        self.year = time.localtime().tm_year
+
+    # ---- start and stop ------------------------------------------------------------
+    def start(self):
+        args = [os.path.join(BUILD_DIR, "tools/makedemo/makedemo"), "--dir", self.program_dir,
+                "--size", str(self.size), "--years", "1", "--seed", "1",
+                "--schema", os.path.join(SOURCE_DIR, "schema/sqlite.sql")]
+        if self.auto_login:
+            args.append("--auto-login")
+        if self.today:
+            args += ["--today", self.today]
+        _run(args)
+        home = os.path.join(self.dir, "home")
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ)
+        for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LC_ALL"):
+            self.env.pop(var, None)
+        self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        LANG="C.UTF-8")
+        self._start_display()
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self._wait(lambda: "_NET_SUPPORTING_WM_CHECK" in _run(["xprop", "-root"], env=self.env, check=False),
+                   10, "the window manager did not start")
+        self._cyrillic_keys()
+        self.start_journal()
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.procs.append(xvfb)
+        number = b""
+        deadline = time.time() + 20
+        while time.time() < deadline and not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        if not number.strip():
+            raise ScenarioFailure("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _cyrillic_keys(self):
+        """Gives every Cyrillic letter a key of its own (keycodes of media keys nobody
+        presses here), so that xdotool types them without remapping a key per letter:
+        remapping races the program's reading of the keyboard map and drops letters."""
+        letters = ("a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che sha "
+                   "shcha hardsign yeru softsign e yu ya").split()
+        expressions = []
+        for i, name in enumerate(letters):
+            expressions += ["-e", "keycode %d = Cyrillic_%s Cyrillic_%s" % (180 + i, name, name.upper())]
+        expressions += ["-e", "keycode %d = numerosign" % (180 + len(letters))]
+        _run(["xmodmap"] + expressions, env=self.env)
+
+    def start_journal(self):
+        self.log = open(os.path.join(self.dir, "inquiry.log"), "a")
+        self.inquiry = subprocess.Popen([os.path.join(BUILD_DIR, "inquiry/Inquiry")], cwd=self.program_dir,
+                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def stop(self):
+        if self.inquiry and self.inquiry.poll() is None:
+            self.inquiry.kill()
+            self.inquiry.wait()
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    def journal_exit_code(self, timeout=20):
+        """Waits for the journal to end by itself and gives its exit code."""
+        try:
+            return self.inquiry.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure("the journal did not end within %d s" % timeout)
+
+    def _wait(self, condition, timeout, what):
+        deadline = time.time() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.time() > deadline:
+                raise ScenarioFailure(what)
+            self.check_alive()
+            time.sleep(0.1)
+
+    def check_alive(self):
+        if self.inquiry and self.inquiry.poll() is not None and self.inquiry.returncode != 0:
+            raise ScenarioFailure("the journal ended with code %d (crash?)" % self.inquiry.returncode)
+
+    # ---- windows -------------------------------------------------------------------
+    def xdo(self, *args, check=True):
+        return _run(["xdotool"] + list(args), env=self.env, check=check).strip()
+
+    def active_window(self):
+        return self.xdo("getactivewindow", check=False)
+
+    def active_title(self):
+        w = self.active_window()
+        return self.xdo("getwindowname", w, check=False) if w else ""
+
+    def wait_title(self, pattern, timeout=20):
+        """Waits until the active window's title matches pattern (a regular expression,
+        matched whole); gives the window's id."""
+        rx = re.compile(pattern)
+        last = [""]
+
+        def matches():
+            last[0] = self.active_title()
+            return self.active_window() if rx.fullmatch(last[0]) else None
+        try:
+            return self._wait(matches, timeout, "")
+        except ScenarioFailure as e:
+            if str(e):
+                raise
+            raise ScenarioFailure("no active window titled %r within %d s; active: %r; shown: %s"
+                                  % (pattern, timeout, last[0], self.titles()))
+
+    def titles(self):
+        ids = self.xdo("search", "--onlyvisible", "--name", ".", check=False).split()
+        return [self.xdo("getwindowname", i, check=False) for i in ids]
+
+    def wait_journal(self, timeout=30):
+        return self.wait_title(JOURNAL_TITLE, timeout)
+
+    # ---- input ---------------------------------------------------------------------
+    def key(self, *keys, delay=80):
+        """Presses keys in turn, in xdotool's names: "Tab", "ctrl+Tab", "Return", "Delete"."""
+        self.check_alive()
+        self.xdo("key", "--clearmodifiers", "--delay", str(delay), *keys)
+        time.sleep(0.25)
+
+    def type(self, text, delay=40):
+        """Types text; Cyrillic letters go through as their keysyms."""
+        self.check_alive()
+        self.xdo("type", "--clearmodifiers", "--delay", str(delay), text)
+        time.sleep(0.25)
+
+    def click(self, x, y, window=None, button=1, double=False):
+        """Clicks at x, y inside window (the active window when none is given)."""
+        self.check_alive()
+        w = window or self.active_window()
+        self.xdo("mousemove", "--window", w, str(x), str(y))
+        time.sleep(0.1)
+        self.xdo("click", "--repeat", "2" if double else "1", "--delay", "80", str(button))
+        time.sleep(0.3)
+
+    def geometry(self, window=None):
+        """The window's inside on the screen: x, y, width, height."""
+        out = _run(["xwininfo", "-id", window or self.active_window()], env=self.env)
+        value = lambda name: int(re.search(name + r":\s*(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+    def resize(self, width, height, window=None):
+        self.xdo("windowsize", window or self.active_window(), str(width), str(height))
+        time.sleep(0.5)
+
+    # ---- what the screen shows -------------------------------------------------------
+    def shot(self, name):
+        path = os.path.join(self.dir, name + ".png")
+        _run(["import", "-window", "root", path], env=self.env, check=False)
+        return path
+
+    def pixel_column(self, x, y0, y1, window=None):
+        """The colours of the pixels at x from y0 to y1 inside window, as (r, g, b) tuples."""
+        wx, wy, _, _ = self.geometry(window)
+        path = os.path.join(self.dir, "column.txt")
+        _run(["import", "-window", "root", "-depth", "8", "-crop", "1x%d+%d+%d" % (y1 - y0, wx + x, wy + y0), "+repage",
+              "txt:" + path], env=self.env)
+        colours = []
+        with open(path) as f:
+            for line in f:
+                m = re.search(r"\((\d+),(\d+),(\d+)", line)
+                if m and not line.startswith("#"):
+                    colours.append(tuple(int(v) for v in m.groups()))
+        return colours
+
+    def highlighted_rows(self, x, y0, y1, window=None):
+        """The spans (first y, last y, inside window) of highlighted rows that cross x."""
+        spans = []
+        start = None
+        colours = self.pixel_column(x, y0, y1, window)
+        for i, c in enumerate(colours + [(0, 0, 0)]):
+            hit = all(abs(a - b) <= 25 for a, b in zip(c, HIGHLIGHT))
+            if hit and start is None:
+                start = i
+            elif not hit and start is not None:
+                spans.append((y0 + start, y0 + i - 1))
+                start = None
+        return spans
+
+    # ---- the database --------------------------------------------------------------
+    @property
+    def database(self):
+        return os.path.join(self.program_dir, "inquiry.sdb")
+
+    def sql(self, query, params=()):
+        db = sqlite3.connect("file:%s?mode=ro" % self.database, uri=True, timeout=10)
+        try:
+            return db.execute(query, params).fetchall()
+        finally:
+            db.close()
+
+    def sql_value(self, query, params=()):
+        rows = self.sql(query, params)
+        return rows[0][0] if rows else None
+
+    def wait_sql(self, query, params=(), expect=lambda rows: bool(rows), timeout=10):
+        """Waits until the query's rows satisfy expect; gives the rows."""
+        last = [None]
+
+        def ok():
+            last[0] = self.sql(query, params)
+            return expect(last[0])
+        try:
+            self._wait(ok, timeout, "")
+        except ScenarioFailure as e:
+            if str(e):
+                raise
+            raise ScenarioFailure("the database did not come to the expected state: %s -> %r" % (query, last[0]))
+        return last[0]
+
+    @property
+    def inquiries(self):
+        """The name of this year's inquiries table."""
+        return "inquiries%d" % self.year
+
+
+def check(condition, message):
+    if not condition:
+        raise ScenarioFailure(message)
+
+
+def run(steps, **options):
+    """Runs one scenario: steps(session). Exit code 0 when it passed."""
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    if not BUILD_DIR:
+        print("VELTIKA_BUILD_DIR is not set", file=sys.stderr)
+        sys.exit(2)
+    s = Session(name, **options)
+    passed = False
+    try:
+        s.start()
+        steps(s)
+        s.check_alive()
+        passed = True
+    except Exception:
+        traceback.print_exc()
+        try:
+            print("active window: %r; shown: %s" % (s.active_title(), s.titles()), file=sys.stderr)
+            print("screen: %s" % s.shot("failure"), file=sys.stderr)
+        except Exception:
+            pass
+    finally:
+        s.stop()
+    if passed:
+        shutil.rmtree(s.dir, ignore_errors=True)
+        sys.exit(0)
+    with open(os.path.join(s.dir, "inquiry.log")) as f:
+        output = f.read().strip()
+    if output:
+        print("journal output:\n" + output, file=sys.stderr)
+    print("kept: %s" % s.dir, file=sys.stderr)
+    sys.exit(1)
