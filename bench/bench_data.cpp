@@ -247,6 +247,15 @@ struct TResult {
     TSample direct;
 };
 
+// Bytes a row of the open journal: the rows themselves and the shadows of search and sort.
+struct TRowMemory {
+    int size = 0;
+    double rowBytes = 0;
+    double searchBytes = 0;
+    double sortBytes = 0;
+};
+std::vector<TRowMemory> g_rowMemory;
+
 class TDataBench {
 public:
     TDataBench(const QString &folder, int size, int runs, std::vector<TResult> &results)
@@ -264,6 +273,7 @@ public:
 
         openJournal();
         m_db = newTdb();
+        measureRowMemory();
         m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
         reopenJournal();
         menuFilter();
@@ -353,6 +363,25 @@ private:
             });
         Check(size_t(ourRows) == directRows, "rows of the opened journal");
         add("open the journal: new TDB", ours, direct);
+    }
+
+    // What the open journal's rows hold, per row: the compact rows, then the search's folded
+    // shadow of its four fields and the sort's of the declarant, made here as a search or a
+    // title click would make them.
+    void measureRowMemory()
+    {
+        TQuery &q = m_db->zInquiry;
+        const double rows = std::max(1, q.recordCount());
+        TRowMemory m;
+        m.size = m_size;
+        m.rowBytes = double(q.rowMemoryBytes()) / rows;
+        for (const char *field : {"subject", "declarant", "content", "address"})
+            q.foldedText(0, q.fieldIndex(QString::fromLatin1(field)));
+        m.searchBytes = double(q.shadowMemoryBytes()) / rows;
+        q.setSort(QStringLiteral("declarant"));
+        m.sortBytes = double(q.shadowMemoryBytes()) / rows - m.searchBytes;
+        q.setSort(QString());
+        g_rowMemory.push_back(m);
     }
 
     // The journal query alone, read again; directly: the same SELECT.
@@ -677,6 +706,11 @@ private:
 
 void PrintTable(const std::vector<TResult> &results, double loadBefore)
 {
+    std::printf("| inquiries a year | rows held, bytes a row | search shadow (4 fields), bytes a row | "
+                "sort shadow (declarant), bytes a row |\n|---:|---:|---:|---:|\n");
+    for (const TRowMemory &m : g_rowMemory)
+        std::printf("| %d | %.0f | %.0f | %.0f |\n", m.size, m.rowBytes, m.searchBytes, m.sortBytes);
+    std::printf("\n");
     std::printf("| operation | inquiries a year | ours ms | direct ms | ratio | peak MB ours / direct | "
                 "held MB ours / direct |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");

@@ -117,8 +117,9 @@ TQuery::RowPredicate SearchPredicate(TSearchOption option, const QString &text)
             for (const QString &f : fields)
                 columns->append(q.fieldIndex(f));
         }
+        // The folded texts come from the dataset's shadow, folded once per read.
         for (int c : *columns)
-            if (c >= 0 && compiled->matches(q.sourceValue(sourceRow, c).toString()))
+            if (c >= 0 && compiled->matchesFolded(q.foldedText(sourceRow, c)))
                 return true;
         return false;
     };

@@ -42,7 +42,7 @@ void TDB::NarrowOrganisations(const QString &prefix)
     const QString folded = prefix.toCaseFolded();
     const int column = zOrgs.fieldIndex(kName);
     zOrgs.setFilterPredicate([folded, column](const TQuery &q, int sourceRow) {
-        return q.sourceValue(sourceRow, column).toString().toCaseFolded().startsWith(folded);
+        return q.foldedText(sourceRow, column).startsWith(folded);
     });
     zOrgs.setFiltered(true);
 }

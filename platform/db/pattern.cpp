@@ -70,10 +70,10 @@ TPattern::TPattern(const QString &pattern)
 
 bool TPattern::matches(const QString &text) const { return matchesFolded(text.toCaseFolded()); }
 
-bool TPattern::matchesFolded(const QString &foldedText) const
+bool TPattern::matchesFolded(QStringView foldedText) const
 {
     switch (m_shape) {
-    case Shape::Equals: return foldedText == m_literal;
+    case Shape::Equals: return foldedText == QStringView(m_literal);
     case Shape::BeginsWith: return foldedText.startsWith(m_literal);
     case Shape::Contains: return foldedText.contains(m_literal);
     case Shape::General: break;
@@ -103,7 +103,7 @@ bool TPattern::matchesToken(const Token &t, QChar c) const
 // The matcher goes forward through text and pattern together; on a mismatch it goes back
 // only to the last "*" seen and lets that run take one more character. A later "*" makes
 // the earlier ones final, so no position is tried twice for the same "*".
-bool TPattern::matchGeneral(const QString &text) const
+bool TPattern::matchGeneral(QStringView text) const
 {
     const int n = int(text.size());
     const int m = int(m_tokens.size());

@@ -17,7 +17,7 @@ public:
     // Whether the whole text matches. A null text is matched as empty text.
     bool matches(const QString &text) const;
     // The same for a text already case-folded (QString::toCaseFolded), to save the fold.
-    bool matchesFolded(const QString &foldedText) const;
+    bool matchesFolded(QStringView foldedText) const;
 
 private:
     struct Token {
@@ -30,7 +30,7 @@ private:
     enum class Shape { General, Equals, BeginsWith, Contains };
 
     bool matchesToken(const Token &t, QChar c) const;
-    bool matchGeneral(const QString &text) const;
+    bool matchGeneral(QStringView text) const;
 
     QVector<Token> m_tokens;
     Shape m_shape = Shape::General;

@@ -153,20 +153,36 @@ bool IsFloatType(int typeId)
     return typeId == QMetaType::Double || typeId == QMetaType::Float;
 }
 
-// Sort key of one value: nulls, then numbers, then text (as SQLite orders mixed values).
+// Sort class of a cell: nulls, then numbers, then text (as SQLite orders mixed values).
 struct SortKey {
     int kind = 0; // 0 null, 1 number, 2 text
     bool isInt = false;
     qint64 i = 0;
     double d = 0;
-    QString s;
 };
 
-SortKey MakeSortKey(const QVariant &v)
+SortKey MakeSortKey(const TRowStore &rows, int row, int column)
 {
     SortKey k;
-    if (v.isNull())
+    switch (rows.kind(row, column)) {
+    case TRowStore::Null: return k;
+    case TRowStore::Integer:
+        k.kind = 1;
+        k.isInt = true;
+        k.i = rows.integerAt(row, column);
+        k.d = double(k.i);
         return k;
+    case TRowStore::Float:
+        k.kind = 1;
+        k.d = rows.floatAt(row, column);
+        return k;
+    case TRowStore::Text:
+    case TRowStore::DateText:
+        k.kind = 2;
+        return k;
+    case TRowStore::Other: break;
+    }
+    const QVariant v = rows.value(row, column); // a value a program set while editing
     const int type = v.typeId();
     if (IsIntegerType(type)) {
         k.kind = 1;
@@ -178,26 +194,8 @@ SortKey MakeSortKey(const QVariant &v)
         k.d = v.toDouble();
     } else {
         k.kind = 2;
-        // Case-folded text compared by code points: far cheaper than a collator and
-        // right for Latin and Cyrillic; "ё" sorts as "е" as Russian readers expect.
-        k.s = v.toString().toCaseFolded();
-        k.s.replace(QChar(0x0451), QChar(0x0435));
     }
     return k;
-}
-
-bool KeyLess(const SortKey &a, const SortKey &b)
-{
-    if (a.kind != b.kind)
-        return a.kind < b.kind;
-    if (a.kind == 1) {
-        if (a.isInt && b.isInt)
-            return a.i < b.i;
-        return a.d < b.d;
-    }
-    if (a.kind == 2)
-        return a.s < b.s;
-    return false;
 }
 
 } // namespace
@@ -314,17 +312,14 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
         throw engineError(rc);
     if (started)
         started();
-    out.rows.reserve(std::max<size_t>(m_rows.size(), 256));
+    out.rows.reset(columns);
     while (rc == SQLITE_ROW) {
-        Row row(columns);
-        QVariant *cell = row.data();
-        for (int i = 0; i < columns; ++i)
-            cell[i] = DbColumnValue(stmt, i); // NULL stays an invalid variant
-        out.rows.push_back(std::move(row));
+        out.rows.appendFromStatement(stmt);
         rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE)
         throw engineError(rc);
+    out.rows.squeeze();
     return out;
 }
 
@@ -338,7 +333,9 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     for (int i = m_fields.size() - 1; i >= 0; --i)
         m_fieldLookup.insert(m_fields.at(i), i);
     m_rows = std::move(data.rows);
+    dropShadows();
     m_buffer.clear();
+    m_bufferCells = {};
     m_modified.fill(false, m_fields.size());
     m_touched = false;
     m_insertSource = -1;
@@ -350,7 +347,7 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     const int id = idIndex();
     if (keepId >= 0 && id >= 0) {
         for (int r = 0; r < count; ++r) {
-            const QVariant &v = m_rows[size_t(m_view[size_t(r)])].at(id);
+            const QVariant v = m_rows.value(m_view[size_t(r)], id);
             if (!v.isNull() && v.toLongLong() == keepId) {
                 current = r;
                 break;
@@ -389,7 +386,8 @@ void TQuery::close()
         return;
     emit aboutToReset();
     discardEdit();
-    std::vector<Row>().swap(m_rows);
+    m_rows.reset(0);
+    dropShadows();
     std::vector<int>().swap(m_view);
     m_fields.clear();
     m_fieldLookup.clear();
@@ -456,7 +454,8 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
         data = fetch(masterValue, [this, &started] {
             started = true;
             emit aboutToReset();
-            std::vector<Row>().swap(m_rows);
+            m_rows.reset(0);
+            dropShadows();
             m_view.clear();
             m_current = -1;
         });
@@ -485,8 +484,8 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
 void TQuery::rebuildView()
 {
     m_view.clear();
-    m_view.reserve(m_rows.size());
-    const int count = int(m_rows.size());
+    m_view.reserve(size_t(m_rows.rowCount()));
+    const int count = m_rows.rowCount();
     if (m_filtered && m_filter) {
         for (int i = 0; i < count; ++i)
             if (m_filter(*this, i))
@@ -502,23 +501,31 @@ void TQuery::rebuildView()
         m_sortField.clear();
         return;
     }
-    std::vector<SortKey> keys;
-    keys.reserve(m_view.size());
-    for (int source : m_view)
-        keys.push_back(MakeSortKey(m_rows[size_t(source)].at(column)));
-    std::vector<int> order(m_view.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
+    // Texts compare case-folded by code points: far cheaper than a collator and right for
+    // Latin and Cyrillic; "ё" sorts as "е" as Russian readers expect. The folded texts are
+    // made once per read of the rows and column, so later clicks only compare.
+    std::vector<SortKey> keys(size_t(m_rows.rowCount()));
+    bool anyText = false;
+    for (int source : m_view) {
+        keys[size_t(source)] = MakeSortKey(m_rows, source, column);
+        anyText = anyText || keys[size_t(source)].kind == 2;
+    }
+    const TFoldedColumn *texts = anyText ? &shadow(column, true) : nullptr;
+    const auto less = [&](int a, int b) {
+        const SortKey &ka = keys[size_t(a)];
+        const SortKey &kb = keys[size_t(b)];
+        if (ka.kind != kb.kind)
+            return ka.kind < kb.kind;
+        if (ka.kind == 1)
+            return ka.isInt && kb.isInt ? ka.i < kb.i : ka.d < kb.d;
+        if (ka.kind == 2)
+            return texts->at(a) < texts->at(b);
+        return false;
+    };
     if (m_sortAscending)
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
+        std::stable_sort(m_view.begin(), m_view.end(), less);
     else
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return KeyLess(keys[size_t(b)], keys[size_t(a)]); });
-    std::vector<int> view(m_view.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        view[i] = m_view[size_t(order[i])];
-    m_view.swap(view);
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) { return less(b, a); });
 }
 
 void TQuery::applyView()
@@ -600,7 +607,7 @@ QVariant TQuery::value(int index) const
 {
     if (m_current < 0 || index < 0 || index >= m_fields.size())
         return QVariant();
-    return m_rows[size_t(m_view[size_t(m_current)])].value(index);
+    return m_rows.value(m_view[size_t(m_current)], index);
 }
 
 qint64 TQuery::asInteger(const QString &name) const
@@ -653,13 +660,12 @@ void TQuery::setValue(int index, const QVariant &value)
         throw TDbError(QStringLiteral("Поле №%1 не найдено").arg(index));
     if (!isEditing())
         edit();
-    QVariant &cell = m_rows[size_t(m_view[size_t(m_current)])][index];
-    if (value.isNull())
-        cell = QVariant();
-    else if (value.typeId() == QMetaType::QString && value.toString().isNull())
-        cell = QStringLiteral(""); // a text that is empty, not NULL
+    const int source = m_view[size_t(m_current)];
+    if (value.typeId() == QMetaType::QString && value.toString().isNull() && !value.isNull())
+        m_rows.setValue(source, index, QString(QLatin1String(""))); // a text that is empty, not NULL
     else
-        cell = value;
+        m_rows.setValue(source, index, value.isNull() ? QVariant() : value);
+    dropShadows();
     m_modified[index] = true;
     m_touched = true;
     emit rowChanged(m_current);
@@ -676,7 +682,7 @@ QVariant TQuery::valueAt(int row, int column) const
 {
     if (row < 0 || row >= int(m_view.size()) || column < 0 || column >= m_fields.size())
         return QVariant();
-    return m_rows[size_t(m_view[size_t(row)])].at(column);
+    return m_rows.value(m_view[size_t(row)], column);
 }
 
 QVariant TQuery::valueAt(int row, const QString &name) const
@@ -684,12 +690,54 @@ QVariant TQuery::valueAt(int row, const QString &name) const
     return valueAt(row, fieldIndex(name));
 }
 
-const TQuery::Row &TQuery::rowAt(int row) const
+TQuery::Row TQuery::rowAt(int row) const
 {
-    static const Row empty;
     if (row < 0 || row >= int(m_view.size()))
-        return empty;
-    return m_rows[size_t(m_view[size_t(row)])];
+        return Row();
+    return m_rows.row(m_view[size_t(row)]);
+}
+
+const TFoldedColumn &TQuery::shadow(int column, bool forSort) const
+{
+    auto &shadows = forSort ? m_sortShadow : m_searchShadow;
+    if (shadows.size() != size_t(m_rows.columnCount()))
+        shadows.resize(size_t(m_rows.columnCount()));
+    auto &slot = shadows[size_t(column)];
+    if (!slot) {
+        slot = std::make_unique<TFoldedColumn>();
+        slot->build(m_rows, column, forSort);
+    }
+    return *slot;
+}
+
+void TQuery::dropShadows()
+{
+    m_searchShadow.clear();
+    m_sortShadow.clear();
+}
+
+QStringView TQuery::foldedText(int sourceRow, int column) const
+{
+    if (column < 0 || column >= m_rows.columnCount() || sourceRow < 0 || sourceRow >= m_rows.rowCount())
+        return {};
+    return shadow(column, false).at(sourceRow);
+}
+
+size_t TQuery::shadowMemoryBytes() const
+{
+    size_t bytes = 0;
+    for (const auto *shadows : {&m_searchShadow, &m_sortShadow})
+        for (const auto &s : *shadows)
+            if (s)
+                bytes += s->memoryBytes();
+    return bytes;
+}
+
+QVariant TQuery::sourceValue(int sourceRow, int column) const
+{
+    if (column < 0 || column >= m_rows.columnCount())
+        return QVariant();
+    return m_rows.value(sourceRow, column);
 }
 
 qint64 TQuery::currentId() const
@@ -823,7 +871,7 @@ bool TQuery::locate(const QString &field, const QVariant &key, LocateOptions opt
     const QString keyText = key.toString();
     const int count = int(m_view.size());
     for (int row = 0; row < count; ++row) {
-        const QVariant &v = m_rows[size_t(m_view[size_t(row)])].at(column);
+        const QVariant v = m_rows.value(m_view[size_t(row)], column);
         bool match;
         if (v.isNull() || nullKey) {
             match = v.isNull() && nullKey;
@@ -887,10 +935,11 @@ void TQuery::masterChanged()
         // No master row: nothing can match, so no need to ask the database.
         m_masterValue = masterValue;
         m_masterSerial = m_master->m_serial;
-        if (m_rows.empty())
+        if (m_rows.isEmpty())
             return;
         emit aboutToReset();
-        m_rows.clear();
+        m_rows.clearRows();
+        dropShadows();
         m_view.clear();
         m_current = -1;
         m_bof = m_eof = true;

@@ -14,9 +14,11 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "dberror.h"
+#include "rowstore.h"
 
 class TConnection;
 
@@ -37,8 +39,8 @@ public:
     enum class ErrorAction { Fail, Abort, Retry };
     Q_ENUM(ErrorAction)
 
-    // One fetched row: values by column position. A null QVariant is SQL NULL;
-    // an empty string is an empty text.
+    // One row's values by column position. A null QVariant is SQL NULL; an empty string
+    // is an empty text. Rows are kept compactly (TRowStore): a Row is made when asked for.
     using Row = QVector<QVariant>;
     using RowPredicate = std::function<bool(const TQuery &, int sourceRow)>;
 
@@ -121,7 +123,7 @@ public:
     // Values of any visible row without moving the cursor (for models and reports).
     QVariant valueAt(int row, int column) const;
     QVariant valueAt(int row, const QString &name) const;
-    const Row &rowAt(int row) const;
+    Row rowAt(int row) const;
     // The source row index of a visible row and the other way round.
     int sourceRow(int row) const { return m_view.at(row); }
 
@@ -142,7 +144,17 @@ public:
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
     // The value of a source row (unfiltered index), for predicates.
-    QVariant sourceValue(int sourceRow, int column) const { return m_rows.at(sourceRow).value(column); }
+    QVariant sourceValue(int sourceRow, int column) const;
+    // All fetched rows as stored, by source row (for reading many cells without a QVariant
+    // each), and the bytes they hold.
+    const TRowStore &sourceRows() const { return m_rows; }
+    size_t rowMemoryBytes() const { return m_rows.memoryBytes(); }
+    // The case-folded text of a source row's cell (sourceValue(...).toString().toCaseFolded()),
+    // read from a shadow of the column made at the first call after the rows last changed.
+    // The view is valid until the rows change.
+    QStringView foldedText(int sourceRow, int column) const;
+    // Bytes held by the shadows of the search and the sort made so far.
+    size_t shadowMemoryBytes() const;
 
     // ---- editing ------------------------------------------------------------------
     void edit();           // browse -> edit on the current row; on an empty dataset as append()
@@ -196,7 +208,7 @@ signals:
 private:
     struct Fetched {
         QStringList fields;
-        std::vector<Row> rows;
+        TRowStore rows;
     };
     // Runs the text; started is called once the statement runs, before rows are read.
     Fetched fetch(const QVariant &masterValue, const std::function<void()> &started) const;
@@ -204,6 +216,10 @@ private:
     void install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, bool announced);
     void reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst);
     void rebuildView();
+    // The search's (or the sort's, "ё" read as "е") folded texts of a column, made once
+    // after every change of the rows; dropShadows lets them go when a row changes.
+    const TFoldedColumn &shadow(int column, bool forSort) const;
+    void dropShadows();
     void applyView(); // after a change of sort or filter, keeping the current row
     void setCurrent(int row, bool force = false);
     void setState(State s);
@@ -216,7 +232,7 @@ private:
     void syncDetails();
     QVariant currentMasterValue() const;
     qint64 currentId() const;
-    bool readRowById(qint64 id, Row &target) const;
+    bool readRowById(qint64 id, int sourceRow);
     int idIndex() const { return fieldIndex(QStringLiteral("id")); }
     int requireField(const QString &name) const;
     const QStringList &tableColumns() const;
@@ -231,7 +247,7 @@ private:
     State m_state = State::Inactive;
     QStringList m_fields;
     QHash<QString, int> m_fieldLookup; // exact names -> position (first of duplicates)
-    std::vector<Row> m_rows;     // all fetched rows, in query order
+    TRowStore m_rows;            // all fetched rows, in query order
     std::vector<int> m_view;     // visible rows: indices into m_rows, sorted and filtered
     int m_current = -1;
     bool m_eof = true;
@@ -240,6 +256,7 @@ private:
     // While editing, the values are changed in place in m_rows (so that every reader
     // sees them); m_buffer keeps the row as it was, for cancel and for the row's old id.
     Row m_buffer;
+    TRowStore::Cells m_bufferCells; // the same row as stored, put back by cancel
     QVector<bool> m_modified;    // columns to write: set by the program, the link or new-row defaults
     bool m_touched = false;      // a value was set since the edit began (after new-row defaults)
     int m_insertSource = -1;     // source index of the row being inserted
@@ -257,6 +274,9 @@ private:
     quint64 m_masterSerial = 0;  // the master's m_serial when this detail last read
     QVector<TQuery *> m_details;
     quint64 m_serial = 0;        // counts reads from the database
+
+    mutable std::vector<std::unique_ptr<TFoldedColumn>> m_searchShadow;
+    mutable std::vector<std::unique_ptr<TFoldedColumn>> m_sortShadow;
 
     mutable QString m_tableColumnsOf; // table whose columns are cached below
     mutable QStringList m_tableColumns;

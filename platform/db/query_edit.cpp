@@ -27,7 +27,9 @@ void TQuery::edit()
         append();
         return;
     }
-    m_buffer = m_rows[size_t(m_view[size_t(m_current)])];
+    const int source = m_view[size_t(m_current)];
+    m_buffer = m_rows.row(source);
+    m_bufferCells = m_rows.cells(source);
     m_modified.fill(false, m_fields.size());
     m_touched = false;
     setState(State::Edit);
@@ -43,8 +45,9 @@ void TQuery::append()
     m_rowBeforeInsert = m_current;
     const int row = int(m_view.size());
     emit rowAboutToBeInserted(row);
-    m_rows.emplace_back(m_fields.size());
-    m_insertSource = int(m_rows.size()) - 1;
+    m_rows.appendNullRow();
+    dropShadows();
+    m_insertSource = m_rows.rowCount() - 1;
     m_view.push_back(m_insertSource);
     m_buffer = Row(m_fields.size());
     m_modified.fill(false, m_fields.size());
@@ -52,7 +55,7 @@ void TQuery::append()
     if (m_master) {
         const int detail = fieldIndex(m_detailField);
         if (detail >= 0) {
-            m_rows.back()[detail] = currentMasterValue();
+            m_rows.setValue(m_insertSource, detail, currentMasterValue());
             m_modified[detail] = true;
         }
     }
@@ -77,16 +80,19 @@ void TQuery::discardEdit()
 {
     if (m_state == State::Insert) {
         const int source = m_insertSource;
-        m_rows.erase(m_rows.begin() + source);
+        m_rows.removeRow(source);
+        dropShadows();
         m_view.erase(std::remove(m_view.begin(), m_view.end(), source), m_view.end());
         for (int &v : m_view)
             if (v > source)
                 --v;
     } else if (m_state == State::Edit) {
-        m_rows[size_t(m_view[size_t(m_current)])] = m_buffer;
+        m_rows.setCells(m_view[size_t(m_current)], m_bufferCells);
+        dropShadows();
     }
     m_insertSource = -1;
     m_buffer.clear();
+    m_bufferCells = {};
     m_modified.fill(false, m_fields.size());
     m_touched = false;
 }
@@ -142,7 +148,7 @@ qint64 TQuery::writeRow()
     const QString table = updateTable();
     if (table.isEmpty())
         throw TDbError(QStringLiteral("Не задана таблица для записи изменений"));
-    const Row &row = m_rows[size_t(m_view[size_t(m_current)])];
+    const Row row = m_rows.row(m_view[size_t(m_current)]);
     const int id = idIndex();
 
     // Only columns given a value are written, so that the table's defaults apply to the
@@ -202,7 +208,7 @@ qint64 TQuery::writeRow()
     return row.at(id).isNull() ? m_buffer.value(id).toLongLong() : row.at(id).toLongLong();
 }
 
-bool TQuery::readRowById(qint64 id, Row &target) const
+bool TQuery::readRowById(qint64 id, int sourceRow)
 {
     const QString table = updateTable();
     if (table.isEmpty() || id < 0)
@@ -215,7 +221,7 @@ bool TQuery::readRowById(qint64 id, Row &target) const
         for (int c = 0; c < q.columnCount(); ++c) {
             const int index = fieldIndex(q.columnName(c));
             if (index >= 0)
-                target[index] = q.value(c);
+                m_rows.setValue(sourceRow, index, q.value(c));
         }
         return true;
     } catch (const TDbError &) {
@@ -301,15 +307,17 @@ void TQuery::post()
 
     // Read the stored row back so that defaults and triggers' work show; when that
     // fails the values as written stay.
-    Row &row = m_rows[size_t(m_view[size_t(m_current)])];
-    if (!readRowById(id, row)) {
+    const int source = m_view[size_t(m_current)];
+    dropShadows();
+    if (!readRowById(id, source)) {
         const int idColumn = idIndex();
         if (idColumn >= 0 && id >= 0)
-            row[idColumn] = id;
+            m_rows.setValue(source, idColumn, QVariant(qlonglong(id)));
     }
     m_state = State::Browse;
     m_insertSource = -1;
     m_buffer.clear();
+    m_bufferCells = {};
     m_modified.fill(false, m_fields.size());
     m_touched = false;
     emit rowChanged(m_current);
@@ -350,7 +358,8 @@ void TQuery::deleteRecord()
     const int row = m_current;
     const int source = m_view[size_t(row)];
     emit rowAboutToBeRemoved(row);
-    m_rows.erase(m_rows.begin() + source);
+    m_rows.removeRow(source);
+    dropShadows();
     m_view.erase(m_view.begin() + row);
     for (int &v : m_view)
         if (v > source)

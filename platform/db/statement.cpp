@@ -134,13 +134,18 @@ QByteArray EncodeDbText(const QString &text)
     return out;
 }
 
+bool IsPlainDbText(const char *bytes, qsizetype size)
+{
+    // Qt's decoder drops a leading byte order mark; the careful one keeps it.
+    const bool bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
+    return !bom && !HasEncodedSurrogate(bytes, size);
+}
+
 QString DecodeDbText(const char *bytes, qsizetype size)
 {
     if (size <= 0)
         return QString(QLatin1String(""));
-    // Qt's decoder drops a leading byte order mark; the careful one keeps it.
-    const bool bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
-    if (bom || HasEncodedSurrogate(bytes, size))
+    if (!IsPlainDbText(bytes, size))
         return DecodeCarefully(reinterpret_cast<const uchar *>(bytes), size);
     return QString::fromUtf8(bytes, size);
 }

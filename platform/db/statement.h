@@ -19,6 +19,9 @@ struct sqlite3_stmt;
 // instead of a replacement character; everything else is plain UTF-8.
 QByteArray EncodeDbText(const QString &text);
 QString DecodeDbText(const char *bytes, qsizetype size);
+// Whether a stored text decodes as plain UTF-8 (no leading byte order mark and no encoded
+// surrogate): only such texts may go through an ordinary UTF-8 decoder.
+bool IsPlainDbText(const char *bytes, qsizetype size);
 
 // Binds one value: integers as integers, doubles, bytes as a blob, dates as ISO text,
 // anything else as text.

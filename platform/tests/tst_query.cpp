@@ -240,6 +240,47 @@ private slots:
         QVERIFY(!q.value(QStringLiteral("n")).isValid());
     }
 
+    // Rows are kept compactly (texts in one arena per column, "dddd-dd-dd" as digits): every
+    // text comes back exactly as stored, the search's folded shadow matches a fold of the
+    // value, and a value set while editing keeps its type until cancel puts the row back.
+    void compactRowsKeepEveryText()
+    {
+        const QStringList texts = {
+            QStringLiteral(""), QStringLiteral("2026-03-18"), QStringLiteral("0000-00-00"),
+            QStringLiteral("2026-3-18x"), QStringLiteral("2026-03-1a"), QStringLiteral("Ёлка ЁЖИК Abc"),
+            QString(QChar(0xFEFF)) + QStringLiteral("bom"), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+            QStringLiteral("🌲 Ж"), QString(70000, QChar(u'Щ'))};
+        exec(QStringLiteral("CREATE TABLE texts (id integer PRIMARY KEY, t text, d text)"));
+        TQuery writer(*m_conn);
+        writer.setSql(QStringLiteral("SELECT * FROM texts"));
+        writer.open();
+        for (const QString &t : texts) {
+            writer.append();
+            writer.setValue(QStringLiteral("t"), t);
+            writer.setValue(QStringLiteral("d"), QStringLiteral("2025-12-31"));
+            writer.post();
+        }
+        auto q = journal(QStringLiteral("SELECT * FROM texts ORDER BY id"));
+        QCOMPARE(q->recordCount(), int(texts.size()));
+        for (int r = 0; r < texts.size(); ++r) {
+            const QVariant v = q->valueAt(r, QStringLiteral("t"));
+            QCOMPARE(v.typeId(), int(QMetaType::QString));
+            QVERIFY(!v.isNull());
+            QCOMPARE(v.toString(), texts.at(r));
+            QCOMPARE(q->foldedText(q->sourceRow(r), 1).toString(), texts.at(r).toCaseFolded());
+            QCOMPARE(q->valueAt(r, QStringLiteral("d")).toString(), QStringLiteral("2025-12-31"));
+        }
+        q->moveTo(1);
+        q->setValue(QStringLiteral("t"), QDate(2026, 1, 2));
+        q->setValue(QStringLiteral("d"), true);
+        QCOMPARE(q->value(QStringLiteral("t")).typeId(), int(QMetaType::QDate));
+        QCOMPARE(q->value(QStringLiteral("d")).typeId(), int(QMetaType::Bool));
+        q->cancel();
+        QCOMPARE(q->value(QStringLiteral("t")).toString(), texts.at(1));
+        QCOMPARE(q->value(QStringLiteral("d")).toString(), QStringLiteral("2025-12-31"));
+        QVERIFY(q->rowMemoryBytes() > 0);
+    }
+
     void numbersFromValues_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -1,0 +1,338 @@
+#include "rowstore.h"
+
+#include "statement.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+// A text slot: where the text begins in the arena (40 bits) and its length (24 bits).
+constexpr int kLengthBits = 24;
+constexpr quint64 kMaxLength = (quint64(1) << kLengthBits) - 1;
+constexpr quint64 kMaxOffset = (quint64(1) << (64 - kLengthBits)) - 1;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "dddd-dd-dd" as the number made of its eight digits; -1 for any other text.
+qint64 DateDigits(const char *p, int size)
+{
+    if (size != 10 || p[4] != '-' || p[7] != '-')
+        return -1;
+    qint64 n = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (!IsDigit(p[i]))
+            return -1;
+        n = n * 10 + (p[i] - '0');
+    }
+    return n;
+}
+
+QString DateTextOf(quint64 digits)
+{
+    char16_t out[10];
+    for (int i = 9; i >= 0; --i) {
+        if (i == 4 || i == 7) {
+            out[i] = u'-';
+            continue;
+        }
+        out[i] = char16_t(u'0' + digits % 10);
+        digits /= 10;
+    }
+    return QString(reinterpret_cast<const QChar *>(out), 10);
+}
+
+quint64 DoubleBits(double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+void TRowStore::reset(int columns)
+{
+    m_columns.clear();
+    m_columns.resize(size_t(std::max(columns, 0)));
+    m_rows = 0;
+}
+
+void TRowStore::clearRows() { reset(columnCount()); }
+
+void TRowStore::appendTextUnits(Column &c, const QChar *units, qsizetype size)
+{
+    const size_t offset = c.arena.size();
+    c.arena.insert(c.arena.end(), reinterpret_cast<const char16_t *>(units),
+                   reinterpret_cast<const char16_t *>(units) + size);
+    c.kinds.push_back(Text);
+    c.words.push_back((quint64(offset) << kLengthBits) | quint64(size));
+}
+
+void TRowStore::appendText(Column &c, const char *utf8, int size)
+{
+    if (const qint64 date = DateDigits(utf8, size); date >= 0) {
+        c.kinds.push_back(DateText);
+        c.words.push_back(quint64(date));
+        return;
+    }
+    if (size > 0 && !IsPlainDbText(utf8, size)) {
+        const QString text = DecodeDbText(utf8, size);
+        appendTextUnits(c, text.constData(), text.size());
+        return;
+    }
+    // Decoded straight into the arena: no string of its own for any cell.
+    static thread_local QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const size_t offset = c.arena.size();
+    c.arena.resize(offset + size_t(size)); // a UTF-8 byte makes at most one UTF-16 unit
+    QChar *begin = reinterpret_cast<QChar *>(c.arena.data() + offset);
+    const QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8, size));
+    const size_t length = size_t(end - begin);
+    c.arena.resize(offset + length);
+    c.kinds.push_back(Text);
+    c.words.push_back((quint64(offset) << kLengthBits) | quint64(length));
+}
+
+void TRowStore::appendFromStatement(sqlite3_stmt *stmt)
+{
+    const int columns = columnCount();
+    for (int i = 0; i < columns; ++i) {
+        Column &c = m_columns[size_t(i)];
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            c.kinds.push_back(Integer);
+            c.words.push_back(quint64(sqlite3_column_int64(stmt, i)));
+            break;
+        case SQLITE_FLOAT:
+            c.kinds.push_back(Float);
+            c.words.push_back(DoubleBits(sqlite3_column_double(stmt, i)));
+            break;
+        case SQLITE_TEXT: {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            if (quint64(size) > kMaxLength || c.arena.size() + size_t(size) > kMaxOffset) {
+                c.kinds.push_back(Other);
+                c.words.push_back(c.others.size());
+                c.others.push_back(QVariant(DecodeDbText(bytes, size)));
+            } else {
+                appendText(c, bytes, size);
+            }
+            break;
+        }
+        case SQLITE_BLOB:
+            c.kinds.push_back(Other);
+            c.words.push_back(c.others.size());
+            c.others.push_back(DbColumnValue(stmt, i));
+            break;
+        default:
+            c.kinds.push_back(Null);
+            c.words.push_back(0);
+        }
+    }
+    ++m_rows;
+}
+
+void TRowStore::appendNullRow()
+{
+    for (Column &c : m_columns) {
+        c.kinds.push_back(Null);
+        c.words.push_back(0);
+    }
+    ++m_rows;
+}
+
+void TRowStore::removeRow(int row)
+{
+    for (Column &c : m_columns) {
+        c.kinds.erase(c.kinds.begin() + row);
+        c.words.erase(c.words.begin() + row);
+    }
+    --m_rows;
+}
+
+void TRowStore::squeeze()
+{
+    for (Column &c : m_columns) {
+        c.kinds.shrink_to_fit();
+        c.words.shrink_to_fit();
+        c.arena.shrink_to_fit();
+        c.others.shrink_to_fit();
+    }
+}
+
+qint64 TRowStore::integerAt(int row, int column) const
+{
+    return qint64(m_columns[size_t(column)].words[size_t(row)]);
+}
+
+double TRowStore::floatAt(int row, int column) const
+{
+    double d;
+    const quint64 bits = m_columns[size_t(column)].words[size_t(row)];
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+QStringView TRowStore::textView(int row, int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    if (c.kinds[size_t(row)] != Text)
+        return {};
+    const quint64 slot = c.words[size_t(row)];
+    return QStringView(c.arena.data() + (slot >> kLengthBits), qsizetype(slot & kMaxLength));
+}
+
+QStringView TRowStore::textOf(int row, int column, QString &scratch) const
+{
+    switch (kind(row, column)) {
+    case Text: return textView(row, column);
+    case Null: return {};
+    case Integer: scratch = QString::number(integerAt(row, column)); break;
+    case DateText: scratch = DateTextOf(m_columns[size_t(column)].words[size_t(row)]); break;
+    default: scratch = value(row, column).toString(); break;
+    }
+    return scratch;
+}
+
+QVariant TRowStore::value(int row, int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    const quint64 slot = c.words[size_t(row)];
+    switch (Kind(c.kinds[size_t(row)])) {
+    case Null: return QVariant();
+    case Integer: return QVariant(qlonglong(slot));
+    case Float: return QVariant(floatAt(row, column));
+    case Text: {
+        const qsizetype length = qsizetype(slot & kMaxLength);
+        if (length == 0)
+            return QVariant(QString(QLatin1String(""))); // an empty text, not NULL
+        return QVariant(QString(reinterpret_cast<const QChar *>(c.arena.data() + (slot >> kLengthBits)), length));
+    }
+    case DateText: return QVariant(DateTextOf(slot));
+    case Other: return c.others[size_t(slot)];
+    }
+    return QVariant();
+}
+
+void TRowStore::storeVariant(Column &c, size_t row, const QVariant &v)
+{
+    uint8_t kind = Other;
+    quint64 slot = 0;
+    if (v.isNull()) {
+        kind = Null;
+    } else if (v.typeId() == QMetaType::LongLong) {
+        kind = Integer;
+        slot = quint64(v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        kind = Float;
+        slot = DoubleBits(v.toDouble());
+    } else if (v.typeId() == QMetaType::QString && quint64(v.toString().size()) <= kMaxLength
+               && c.arena.size() + size_t(v.toString().size()) <= kMaxOffset) {
+        const QString text = v.toString();
+        const size_t offset = c.arena.size();
+        c.arena.insert(c.arena.end(), reinterpret_cast<const char16_t *>(text.constData()),
+                       reinterpret_cast<const char16_t *>(text.constData()) + text.size());
+        kind = Text;
+        slot = (quint64(offset) << kLengthBits) | quint64(text.size());
+    } else { // kept as given, so that its type reads back unchanged
+        slot = c.others.size();
+        c.others.push_back(v);
+    }
+    c.kinds[row] = kind;
+    c.words[row] = slot;
+}
+
+void TRowStore::setValue(int row, int column, const QVariant &value)
+{
+    storeVariant(m_columns[size_t(column)], size_t(row), value);
+}
+
+QVector<QVariant> TRowStore::row(int row) const
+{
+    QVector<QVariant> out(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        out[c] = value(row, c);
+    return out;
+}
+
+void TRowStore::setRow(int row, const QVector<QVariant> &values)
+{
+    for (int c = 0; c < columnCount() && c < values.size(); ++c)
+        setValue(row, c, values.at(c));
+}
+
+TRowStore::Cells TRowStore::cells(int row) const
+{
+    Cells out;
+    out.kinds.reserve(m_columns.size());
+    out.words.reserve(m_columns.size());
+    for (const Column &c : m_columns) {
+        out.kinds.push_back(c.kinds[size_t(row)]);
+        out.words.push_back(c.words[size_t(row)]);
+    }
+    return out;
+}
+
+void TRowStore::setCells(int row, const Cells &cells)
+{
+    for (size_t c = 0; c < m_columns.size() && c < cells.kinds.size(); ++c) {
+        m_columns[c].kinds[size_t(row)] = cells.kinds[c];
+        m_columns[c].words[size_t(row)] = cells.words[c];
+    }
+}
+
+size_t TRowStore::memoryBytes() const
+{
+    size_t bytes = m_columns.capacity() * sizeof(Column);
+    for (const Column &c : m_columns) {
+        bytes += c.kinds.capacity() + c.words.capacity() * sizeof(quint64)
+                 + c.arena.capacity() * sizeof(char16_t) + c.others.capacity() * sizeof(QVariant);
+        for (const QVariant &v : c.others)
+            if (v.typeId() == QMetaType::QString)
+                bytes += size_t(v.toString().capacity()) * sizeof(QChar);
+            else if (v.typeId() == QMetaType::QByteArray)
+                bytes += size_t(v.toByteArray().capacity());
+    }
+    return bytes;
+}
+
+void TFoldedColumn::build(const TRowStore &rows, int column, bool yoAsYe)
+{
+    const int count = rows.rowCount();
+    m_text.clear();
+    m_start.clear();
+    m_start.reserve(size_t(count) + 1);
+    m_start.push_back(0);
+    QString scratch;
+    QString folded;
+    for (int r = 0; r < count; ++r) {
+        const QStringView text = rows.textOf(r, column, scratch);
+        bool plain = true; // ASCII folds by itself, without a string of its own
+        for (QChar c : text)
+            if (c.unicode() >= 0x80) {
+                plain = false;
+                break;
+            }
+        const size_t begin = m_text.size();
+        if (plain) {
+            m_text.resize(begin + size_t(text.size()));
+            char16_t *out = m_text.data() + begin;
+            for (QChar c : text) {
+                const char16_t u = c.unicode();
+                *out++ = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+            }
+        } else {
+            folded = text.toString().toCaseFolded();
+            if (yoAsYe)
+                folded.replace(QChar(0x0451), QChar(0x0435));
+            m_text.insert(m_text.end(), reinterpret_cast<const char16_t *>(folded.constData()),
+                          reinterpret_cast<const char16_t *>(folded.constData()) + folded.size());
+        }
+        m_start.push_back(m_text.size());
+    }
+    m_text.shrink_to_fit();
+}

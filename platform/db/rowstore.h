@@ -1,0 +1,100 @@
+#pragma once
+// TRowStore: the rows of a dataset kept column by column in typed arrays.
+//
+// Every cell is one kind byte (which also marks NULL) and one 64-bit slot: an integer, a
+// double's bits, or where its text lies in the column's UTF-16 arena. A text of the form
+// "dddd-dd-dd" (a stored date) is kept as its digits and needs no arena at all. Values of
+// other types (blobs, and values a program set while editing, such as a QDate or a bool)
+// are kept as QVariants beside. A QVariant is made only when a cell is asked for by value,
+// so a year of 100 000 inquiries costs a few hundred bytes a row instead of one heap
+// value per cell.
+//
+// A changed text is appended to the arena; the old one stays there unused until the rows
+// are read again (edits are few, reads replace everything).
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+struct sqlite3_stmt;
+
+class TRowStore {
+public:
+    enum Kind : uint8_t { Null, Integer, Float, Text, DateText, Other };
+
+    void reset(int columns); // no rows, the given number of columns
+    void clearRows();        // no rows, the same columns
+    int columnCount() const { return int(m_columns.size()); }
+    int rowCount() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+
+    // Appends the current result row of a statement (its columns in order).
+    void appendFromStatement(sqlite3_stmt *stmt);
+    void appendNullRow();
+    void removeRow(int row);
+    // Gives back the memory that growing left unused (after the last row was read).
+    void squeeze();
+
+    Kind kind(int row, int column) const { return Kind(m_columns[size_t(column)].kinds[size_t(row)]); }
+    bool isNull(int row, int column) const { return kind(row, column) == Null; }
+    qint64 integerAt(int row, int column) const; // for Integer cells
+    double floatAt(int row, int column) const;   // for Float cells
+    // The text of a Text cell without copying it (empty for other kinds).
+    QStringView textView(int row, int column) const;
+    // Any cell's text form as QVariant::toString gives it; scratch holds made texts.
+    QStringView textOf(int row, int column, QString &scratch) const;
+
+    QVariant value(int row, int column) const; // a null QVariant for NULL
+    void setValue(int row, int column, const QVariant &value);
+    QVector<QVariant> row(int row) const;
+    void setRow(int row, const QVector<QVariant> &values);
+
+    // A row's cells as stored, to put back unchanged later (the arena is never rewritten,
+    // so the texts they point at stay valid until the rows are read again).
+    struct Cells {
+        std::vector<uint8_t> kinds;
+        std::vector<quint64> words;
+    };
+    Cells cells(int row) const;
+    void setCells(int row, const Cells &cells);
+
+    // Bytes held by the rows (arrays and arenas as allocated, values kept beside).
+    size_t memoryBytes() const;
+
+private:
+    struct Column {
+        std::vector<uint8_t> kinds;
+        std::vector<quint64> words;
+        std::vector<char16_t> arena;
+        std::vector<QVariant> others; // Other cells; the slot is the index
+    };
+    void appendText(Column &c, const char *utf8, int size);
+    void appendTextUnits(Column &c, const QChar *units, qsizetype size);
+    void storeVariant(Column &c, size_t row, const QVariant &value);
+
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+};
+
+// Case-folded copies of one column's texts by source row (QString::toCaseFolded of the
+// text form each cell's QVariant gives; NULL as an empty text), made once per read for the
+// search and the sort instead of once per row at every keystroke or title click.
+class TFoldedColumn {
+public:
+    // yoAsYe also reads "ё" as "е" (the sort's order for Russian readers).
+    void build(const TRowStore &rows, int column, bool yoAsYe);
+    QStringView at(int row) const
+    {
+        return QStringView(m_text.data() + m_start[size_t(row)],
+                           qsizetype(m_start[size_t(row) + 1] - m_start[size_t(row)]));
+    }
+    size_t memoryBytes() const { return m_text.capacity() * sizeof(char16_t) + m_start.capacity() * sizeof(quint64); }
+
+private:
+    std::vector<char16_t> m_text;
+    std::vector<quint64> m_start; // rows + 1 entries
+};
