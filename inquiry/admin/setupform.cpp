@@ -291,8 +291,21 @@ bool TSetupForm::btnSaveClick()
     for (const auto &[caption, value] : iniFields) {
         if (!CanStoreLine(value)) {
             ShowError(kCaption, QStringLiteral("Значение поля «%1» нельзя сохранить в файле Inquiry.ini: "
-                                               "уберите переносы строк и символы вне кодировки Windows-1251.")
+                                               "уберите переносы строк, другие управляющие символы и символы вне кодировки Windows-1251.")
                                     .arg(caption));
+            return false;
+        }
+    }
+
+    // The archive's name and its head's name and position go into letters as one line each.
+    const QList<QPair<QString, QString>> lineFields = {
+        {QStringLiteral("Наименование"), edEstablishment->text()},
+        {QStringLiteral("Руководитель"), edDirectorName->text()},
+        {QStringLiteral("Должность"), edDirectorPos->text()},
+    };
+    for (const auto &[caption, value] : lineFields) {
+        if (HasControlCharacter(value)) {
+            ShowError(kCaption, OneLineFieldMessage(caption));
             return false;
         }
     }

@@ -519,7 +519,6 @@ void TVocabForm::showTab(int index)
     RunGuarded([this, index] {
         switch (index) {
         case TabTypes: {
-            m_types->setSql(QStringLiteral("SELECT * FROM v_inqtype"));
             // The default topic is chosen by name from the data module's topics.
             cbTopicDefault->clear();
             cbTopicDefault->addItem(QString(), 0);
@@ -540,7 +539,7 @@ void TVocabForm::showTab(int index)
         case TabOrganisations: {
             if (cbOrgStatus->count() == 0) {
                 QStringList names, ids;
-                m_db.LookupList(3, names, ids, QStringLiteral("legal = 1"));
+                m_db.LegalStatusList(names, ids);
                 cbOrgStatus->addItem(QStringLiteral("Все"));
                 cbOrgStatus->addItems(names);
                 m_orgStatusIds = QStringList{QStringLiteral("0")} + ids;

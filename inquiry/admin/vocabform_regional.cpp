@@ -155,7 +155,7 @@ bool TVocabForm::saveRegional()
     for (const auto &[key, value] : keys) {
         if (!CanStoreLine(value)) {
             ShowError(kCaption, QStringLiteral("Значение поля «%1» нельзя сохранить в файле Inquiry.ini: "
-                                               "уберите переносы строк и символы вне кодировки Windows-1251.")
+                                               "уберите переносы строк, другие управляющие символы и символы вне кодировки Windows-1251.")
                                     .arg(captions.value(key)));
             return false;
         }
@@ -170,7 +170,7 @@ bool TVocabForm::saveRegional()
         for (int i = 0; i < lines->size(); ++i) {
             if (!CanStoreLine(lines->at(i))) {
                 ShowError(kCaption, QStringLiteral("Строку %1 списка «%2» нельзя сохранить в файле %3: "
-                                                   "в ней есть символы вне кодировки Windows-1251.")
+                                                   "в ней есть управляющие символы или символы вне кодировки Windows-1251.")
                                         .arg(i + 1)
                                         .arg(title, fileName));
                 return false;

@@ -72,6 +72,12 @@ QString StartupProblemText(const TDB &db)
                               "Проверьте, что это файл, а не папка, и что у вас есть право на его чтение "
                               "и запись.");
         break;
+    case TDB::OpenProblem::BadName:
+        // The name is the detail: it says what Inquiry.ini holds.
+        return QStringLiteral("Имя базы данных в файле Inquiry.ini (раздел SQL, ключ database) недопустимо: "
+                              "база данных должна быть файлом в папке программы, а имя указывается без "
+                              "папки.\r\n\r\nУказано: «%1»")
+            .arg(db.SetupError);
     case TDB::OpenProblem::Other:
         text = QStringLiteral("Не удается прочитать базу данных:\r\n%1\r\n\r\n"
                               "Сообщите администратору текст ниже.");

@@ -100,8 +100,10 @@ void TDB::DataModuleCreate()
 
     // 2. Folders of the run.
     s.AppDir = QDir::currentPath();
+    // A TEMP naming no existing folder falls back to the system's temporary folder, so
+    // reports never land in the program folder.
     s.TempDir = qEnvironmentVariable("TEMP");
-    if (s.TempDir.isEmpty())
+    if (s.TempDir.isEmpty() || !QFileInfo(s.TempDir).isDir())
         s.TempDir = QDir::tempPath();
 
     // 3.-6. Configuration; the file is read key by key and never kept open.
@@ -131,6 +133,13 @@ void TDB::DataModuleCreate()
     s.NeedDbSetup = false;
     SetupError.clear();
     StartupProblem = OpenProblem::None;
+    // The same rule as the connection setup: the database is a file of the program folder.
+    if (!IsValidDatabaseName(dbName)) {
+        StartupProblem = OpenProblem::BadName;
+        SetupError = dbName;
+        zServer.database.clear();
+        return;
+    }
     const QFileInfo file(zServer.database);
     if (!file.exists()) {
         StartupProblem = OpenProblem::Missing;

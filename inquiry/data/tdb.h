@@ -175,6 +175,14 @@ public:
 
     // ---- files (tdb_files.cpp) --------------------------------------------------------------
     QString AnswerFilePath(bool questionnaire);
+    // The answer folder of every inquiry type by id, unique among the types: the type's name
+    // made safe as a folder name; a type whose folder would be that of a type with a
+    // smaller id (names differing only in letter case, blanks or dots at the end, or
+    // characters a folder name cannot hold) gets "~" and its id appended, as does a name
+    // too long for a folder name.
+    QHash<qint64, QString> TypeFolders() const;
+    // What two type names must not share: the folder made from the name, in one letter case.
+    static QString TypeFolderKey(const QString &typeName);
     QString AttachmentPath();
     // Both report whether the file could be copied; a failed attachment leaves no row.
     bool AttachFile(const QString &sourcePath);
@@ -202,12 +210,27 @@ public:
     // silently (the row stays in editing), and the password typed for the row, when
     // typedPassword gives one, is stored hashed (a failed hash refuses the store with an
     // error). No typed password keeps the stored value.
+    // The name, position, department and phone must be one line each (a Russian error
+    // naming the field refuses the store otherwise), and an access level must be chosen.
     std::unique_ptr<TQuery> NewUsersQuery(std::function<QString()> typedPassword = {});
+    // Inquiry types. A new row gets NewTypeDefaults() at once, so what the editor shows
+    // before anything is typed is what is stored. Before a row is stored: a name, a base
+    // type and a numbering must be given, the term at least one day, both day counts within
+    // 0..255, the texts one line each, and the name's answer folder must differ from every
+    // other type's (TypeFolderKey); a Russian error names the field otherwise.
     std::unique_ptr<TQuery> NewTypesQuery();
+    // The values of a new inquiry type: social-legal base type, 30 days to execute, warned
+    // 5 days before, own numbering, no default topic, no prefix or suffix, number not
+    // editable (the schema's column defaults).
+    static QList<QPair<QString, QVariant>> NewTypeDefaults();
+    // Topics and statuses: a name is required and is one line.
     std::unique_ptr<TQuery> NewTopicsQuery();
     std::unique_ptr<TQuery> NewStatusesQuery();
     // Organisations of one status (0: all), largest count first; no rows are added here.
+    // Name required; texts one line; the count a whole number of 0 or more.
     std::unique_ptr<TQuery> NewOrganisationsQuery();
+    // The statuses of legal entities for the organisations' filter, by name and id.
+    void LegalStatusList(QStringList &names, QStringList &ids);
     // Points the organisations dataset at a status (0: all) and reopens it.
     static void SetOrganisationsStatus(TQuery &organisations, int statusId);
     // The settings rows of the settings dialog, stored in one transaction with bound
@@ -228,7 +251,7 @@ public:
     // folder and suffix); a typed ".sdb" ending is dropped.
     static QString DatabaseNameOf(const QString &pathOrName);
     // Whether a name can be a database here: not empty, no folder separator, no control
-    // character, not "." or "..".
+    // character, not "." or "..", no blank at either end (Inquiry.ini would not keep it).
     static bool IsValidDatabaseName(const QString &name);
     // The names of the databases in AppDir, sorted. False when the folder cannot be listed.
     bool ListDatabases(QStringList &names) const;
@@ -320,6 +343,7 @@ public:
         Damaged,      // a damaged file, or a file that is not a database
         NotOurs,      // a database without the journal's tables
         ReadOnlyYear, // read-only, and the current year's tables cannot be created
+        BadName,      // SQL/database names no file of the program folder (SetupError: the name)
         Other
     };
     OpenProblem StartupProblem = OpenProblem::None;
@@ -465,8 +489,14 @@ private:
 // A date in the one form SQL text uses: "yyyy-mm-dd" in double quotes.
 QString SqlDate(const QDate &date);
 
+// The message for a field that must be one line but holds a line break or another
+// control character.
+QString OneLineFieldMessage(const QString &caption);
+
 // A new file name for a workbook in TempDir: the stem with the time, numbered when taken.
 QString NewTempWorkbookPath(const QString &stem);
+// TempDir when it names an existing folder, else the system's temporary folder.
+QString TempFolder();
 // Saves a workbook under such a name and opens it in the spreadsheet program; errors are
 // shown. Returns the path, empty when it could not be saved.
 QString ShowWorkbook(TWorkbook &workbook, const QString &stem);

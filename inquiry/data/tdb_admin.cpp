@@ -26,7 +26,45 @@ std::unique_ptr<TQuery> editable(TConnection &connection, const QStringList &sql
     return q;
 }
 
+// The checks a row passes before it is stored; each refuses with a Russian text naming
+// the field, and the row stays in editing.
+void requireText(const TQuery &q, const QString &field, const QString &caption)
+{
+    if (q.asString(field).trimmed().isEmpty())
+        throw TDbError(QStringLiteral("Заполните поле «%1».").arg(caption));
+}
+
+void requireOneLine(const TQuery &q, const QList<QPair<QString, QString>> &fields)
+{
+    for (const auto &[field, caption] : fields)
+        if (HasControlCharacter(q.asString(field)))
+            throw TDbError(OneLineFieldMessage(caption));
+}
+
+void requireChoice(const TQuery &q, const QString &field, const QString &caption, const QList<int> &allowed)
+{
+    bool ok = false;
+    const int value = q.value(field).toInt(&ok);
+    if (q.isNull(field) || !ok || !allowed.contains(value))
+        throw TDbError(QStringLiteral("Выберите значение поля «%1».").arg(caption));
+}
+
+void requireNumber(const TQuery &q, const QString &field, const QString &caption, int low, int high)
+{
+    bool ok = false;
+    const qlonglong value = q.value(field).toLongLong(&ok);
+    if (q.isNull(field) || !ok || value < low || value > high)
+        throw TDbError(QStringLiteral("В поле «%1» укажите число от %2 до %3.").arg(caption).arg(low).arg(high));
+}
+
 } // namespace
+
+QString OneLineFieldMessage(const QString &caption)
+{
+    return QStringLiteral("Поле «%1» должно быть одной строкой: уберите переносы строк и другие "
+                          "управляющие символы.")
+        .arg(caption);
+}
 
 // ---- datasets ----------------------------------------------------------------------------------
 
@@ -37,6 +75,11 @@ std::unique_ptr<TQuery> TDB::NewUsersQuery(std::function<QString()> typedPasswor
         // A user without a name is never stored: the row stays in editing for the name.
         if (users.asString(QStringLiteral("user_name")).isEmpty())
             throw TSilentAbort();
+        requireOneLine(users, {{QStringLiteral("user_name"), QStringLiteral("ФИО")},
+                               {QStringLiteral("position"), QStringLiteral("Должность")},
+                               {QStringLiteral("department"), QStringLiteral("Отдел")},
+                               {QStringLiteral("phone"), QStringLiteral("Телефон")}});
+        requireChoice(users, QStringLiteral("access"), QStringLiteral("Доступ"), {0, 1, 2, 3, 4});
         const QString typed = typedPassword ? typedPassword() : QString();
         if (typed.isEmpty())
             return; // the stored password stays
@@ -48,25 +91,92 @@ std::unique_ptr<TQuery> TDB::NewUsersQuery(std::function<QString()> typedPasswor
     return q;
 }
 
+QList<QPair<QString, QVariant>> TDB::NewTypeDefaults()
+{
+    return {{QStringLiteral("based_on"), 1},      {QStringLiteral("due_default"), 30},
+            {QStringLiteral("due_warn"), 5},      {QStringLiteral("topic_default"), 0},
+            {QStringLiteral("own_numeration"), 1}, {QStringLiteral("prefix"), QString()},
+            {QStringLiteral("suffix"), QString()}, {QStringLiteral("num_editable"), 0}};
+}
+
 std::unique_ptr<TQuery> TDB::NewTypesQuery()
 {
-    return editable(zServer, {QStringLiteral("SELECT * FROM v_inqtype")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_inqtype")});
+    q->onNewRecord = [](TQuery &types) {
+        for (const auto &[field, value] : NewTypeDefaults())
+            types.setValue(field, value);
+    };
+    q->beforePost = [](TQuery &types) {
+        const QString name = QStringLiteral("name");
+        requireText(types, name, QStringLiteral("Наименование"));
+        requireOneLine(types, {{name, QStringLiteral("Наименование")},
+                               {QStringLiteral("prefix"), QStringLiteral("Формат номера")},
+                               {QStringLiteral("suffix"), QStringLiteral("Формат номера")}});
+        requireChoice(types, QStringLiteral("based_on"), QStringLiteral("Базовый тип"), {1, 2});
+        requireChoice(types, QStringLiteral("own_numeration"), QStringLiteral("Нумерация"), {0, 1});
+        // A term of 0 days would make every new inquiry overdue on the day it comes in; a
+        // warning 0 days before means no early warning and is kept.
+        requireNumber(types, QStringLiteral("due_default"), QStringLiteral("Срок исполнения"), 1, 255);
+        requireNumber(types, QStringLiteral("due_warn"), QStringLiteral("Уведомлять за"), 0, 255);
+        // Two types never share one answer folder: a name whose folder is another type's
+        // is refused, naming that type.
+        const QString key = TypeFolderKey(types.asString(name));
+        const QVariant id = types.value(QStringLiteral("id"));
+        const int nameColumn = types.fieldIndex(name);
+        const int idColumn = types.fieldIndex(QStringLiteral("id"));
+        for (int row = 0; row < types.recordCount(); ++row) {
+            if (row == types.currentRow() || (!id.isNull() && types.valueAt(row, idColumn) == id))
+                continue;
+            const QString other = types.valueAt(row, nameColumn).toString();
+            if (TypeFolderKey(other) == key)
+                throw TDbError(QStringLiteral("Вид запроса «%1» нельзя сохранить: его ответы попали бы в "
+                                              "папку вида «%2». Измените наименование так, чтобы оно "
+                                              "отличалось не только регистром букв, пробелами или точками "
+                                              "в конце и знаками / \\ : * ? \" < > |.")
+                                   .arg(types.asString(name), other));
+        }
+    };
+    return q;
 }
 
 std::unique_ptr<TQuery> TDB::NewTopicsQuery()
 {
-    return editable(zServer, {QStringLiteral("SELECT * FROM v_topic")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_topic")});
+    q->beforePost = [](TQuery &topics) {
+        requireText(topics, QStringLiteral("topic_name"), QStringLiteral("Наименование"));
+        requireOneLine(topics, {{QStringLiteral("topic_name"), QStringLiteral("Наименование")}});
+    };
+    return q;
 }
 
 std::unique_ptr<TQuery> TDB::NewStatusesQuery()
 {
-    return editable(zServer, {QStringLiteral("SELECT * FROM v_status")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_status")});
+    q->beforePost = [](TQuery &statuses) {
+        requireText(statuses, QStringLiteral("status_name"), QStringLiteral("Наименование"));
+        requireOneLine(statuses, {{QStringLiteral("status_name"), QStringLiteral("Наименование")}});
+    };
+    return q;
 }
 
 std::unique_ptr<TQuery> TDB::NewOrganisationsQuery()
 {
-    return editable(zServer, {QStringLiteral("SELECT * FROM organisations"), QStringLiteral(" "),
-                              QStringLiteral("ORDER BY count DESC")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM organisations"), QStringLiteral(" "),
+                                QStringLiteral("ORDER BY count DESC")});
+    q->beforePost = [](TQuery &orgs) {
+        requireText(orgs, QStringLiteral("name"), QStringLiteral("Наименование"));
+        requireOneLine(orgs, {{QStringLiteral("name"), QStringLiteral("Наименование")},
+                              {QStringLiteral("address"), QStringLiteral("Адрес")},
+                              {QStringLiteral("contact"), QStringLiteral("Контактное лицо")},
+                              {QStringLiteral("division_code"), QStringLiteral("Код")}});
+        requireNumber(orgs, QStringLiteral("count"), QStringLiteral("Обращений"), 0, 1000000000);
+    };
+    return q;
+}
+
+void TDB::LegalStatusList(QStringList &names, QStringList &ids)
+{
+    LookupList(3, names, ids, QStringLiteral("legal = 1"));
 }
 
 void TDB::SetOrganisationsStatus(TQuery &organisations, int statusId)
@@ -132,7 +242,7 @@ QString TDB::DatabaseNameOf(const QString &text)
 
 bool TDB::IsValidDatabaseName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name != name.trimmed())
         return false;
     for (const QChar c : name)
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
@@ -168,8 +278,9 @@ TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
         return result;
     };
 
-    // Nothing is built from the typed name but a file name in the program folder.
-    const QString name = DatabaseNameOf(setup.name);
+    // Nothing is built from the typed name but a file name in the program folder. Blanks
+    // at the ends go, as Inquiry.ini drops them when it is read.
+    const QString name = DatabaseNameOf(setup.name.trimmed()).trimmed();
     if (!IsValidDatabaseName(name))
         return fail(SetupOutcome::BadName,
                     QStringLiteral("Недопустимое имя базы данных: укажите имя файла без папки."));
@@ -182,7 +293,7 @@ TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
         if (!CanStoreLine(value))
             return fail(SetupOutcome::BadName,
                         QStringLiteral("Значение поля «%1» нельзя сохранить в файле Inquiry.ini: "
-                                       "уберите переносы строк и символы вне кодировки Windows-1251.")
+                                       "уберите переносы строк, другие управляющие символы и символы вне кодировки Windows-1251.")
                             .arg(caption));
 
     zServer.close();

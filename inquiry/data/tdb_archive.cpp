@@ -98,7 +98,7 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
     const QFileInfo target(WithDefaultSuffix(QFileInfo(archivePath).absoluteFilePath(), QStringLiteral("zip")));
 
     // The database as one consistent state, under its own file name, in a folder of its own.
-    const QString tempRoot = Session().TempDir.isEmpty() ? QDir::tempPath() : Session().TempDir;
+    const QString tempRoot = TempFolder();
     QTemporaryDir folder(QDir(tempRoot).filePath(QStringLiteral("veltika-backup-XXXXXX")));
     if (!folder.isValid()) {
         result.outcome = TArchiveResult::Failed;
@@ -134,7 +134,11 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
         result.outcome = TArchiveResult::NotStarted;
         return result;
     }
-    result.output = ReportLines(run.output);
+    // The report names the archive the user chose, not the temporary file it was made as.
+    result.output = ReportLines(run.output)
+                        .replace(partial, target.filePath())
+                        .replace(QDir::toNativeSeparators(partial), QDir::toNativeSeparators(target.filePath()))
+                        .replace(QFileInfo(partial).fileName(), target.fileName());
     // 0: done; 1: done, but some files could not be read; 2 and more: failed.
     if (run.timedOut || run.exitCode < 0 || run.exitCode >= 2 || !QFileInfo::exists(partial)) {
         QFile::remove(partial);

@@ -64,6 +64,11 @@ bool TDB::MakeBackup(const QString &folder)
     auto *source = static_cast<sqlite3 *>(zServer.sqliteHandle());
     if (!source)
         return fail(QStringLiteral("база данных не открыта"));
+    // A folder name with a line break or another control character is a damaged setting,
+    // never a folder to create.
+    if (HasControlCharacter(folder))
+        return fail(QStringLiteral("в имени папки резервных копий (BackupPath в файле Inquiry.ini) есть "
+                                   "управляющие символы"));
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("не удается создать папку %1").arg(QDir::toNativeSeparators(folder)));
     const QString target = QDir(folder).filePath(QFileInfo(databaseFile()).fileName());
@@ -140,10 +145,14 @@ void TDB::CloseDatabase()
     // A row still being edited is stored by the journal's before-close rule.
     zInquiry.close();
     // The copy is read through the open connection, so it is taken before closing it.
+    // The data are in the database already; only the copy failed, and the message says so
+    // in Russian, with the engine's or the system's own text as its detail.
     if (Session().AutoBackupOn && zServer.isOpen() && !MakeBackup(BackupFolder()))
-        ShowWarning(QStringLiteral("Резервная копия"),
-                    QStringLiteral("Резервная копия базы данных не создана: %1.\r\n"
-                                   "Прежняя копия в папке резервных копий осталась без изменений.")
-                        .arg(LastBackupError));
+        Dialogs().messageWithDetail(
+            TDialogs::Icon::Warning, QStringLiteral("Резервная копия"),
+            QStringLiteral("Все ваши данные сохранены в базе данных. Не удалось только сделать её "
+                           "резервную копию в папке %1; прежняя копия осталась без изменений.")
+                .arg(QDir::toNativeSeparators(BackupFolder())),
+            QStringLiteral("Подробности: ") + LastBackupError);
     zServer.close();
 }

@@ -32,9 +32,16 @@ QDate StoredDate(const QVariant &value)
 }
 } // namespace
 
+QString TempFolder()
+{
+    // A TempDir that is gone (or never was) is not a relative name in the program folder.
+    const QString dir = Session().TempDir;
+    return !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : QDir::tempPath();
+}
+
 QString NewTempWorkbookPath(const QString &stem)
 {
-    const QDir dir(Session().TempDir.isEmpty() ? QDir::tempPath() : Session().TempDir);
+    const QDir dir(TempFolder());
     const QString base = stem + QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd hh-mm-ss"));
     QString path = dir.filePath(base + QStringLiteral(".xlsx"));
     for (int n = 2; QFileInfo::exists(path); ++n)

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,20 +70,45 @@ QString TDB::AnswerFilePath(bool questionnaire)
     return AnswerFilePathOf(*srcInquiry, srcInquiry->currentRow(), questionnaire);
 }
 
+QString TDB::TypeFolderKey(const QString &typeName)
+{
+    return SafeFileName(typeName).toCaseFolded();
+}
+
+QHash<qint64, QString> TDB::TypeFolders() const
+{
+    // In id order, so that of two types whose names make one folder the older one keeps
+    // the folder it always had and the later one moves to a folder marked with its id.
+    QList<QPair<qint64, QString>> types;
+    for (int r = 0; r < zITypes.recordCount(); ++r)
+        types.append({zITypes.valueAt(r, QStringLiteral("id")).toLongLong(),
+                      zITypes.valueAt(r, QStringLiteral("name")).toString()});
+    std::sort(types.begin(), types.end());
+    QHash<qint64, QString> folders;
+    QSet<QString> taken;
+    for (const auto &[id, name] : types) {
+        const QString base = SafeFileName(name);
+        const QString mark = QStringLiteral("~") + QString::number(id);
+        QString folder = NameBytes(base) <= kMaxNameBytes ? base : FitName(base, mark);
+        if (taken.contains(folder.toCaseFolded()))
+            folder = FitName(base, mark);
+        for (int n = 2; taken.contains(folder.toCaseFolded()); ++n)
+            folder = FitName(base, mark + QLatin1Char('~') + QString::number(n));
+        taken.insert(folder.toCaseFolded());
+        folders.insert(id, folder);
+    }
+    return folders;
+}
+
 QString TDB::AnswerFilePathOf(const TQuery &q, int row, bool questionnaire)
 {
     const auto value = [&q, row](const char *field) {
         return row >= 0 && row < q.recordCount() ? q.valueAt(row, QString::fromLatin1(field)) : QVariant();
     };
     const QDate reg = QDate::fromString(value("reg_date").toString().left(10), Qt::ISODate);
-    const QString typeName =
-        InquiryTypeTexts(QStringLiteral("name")).value(QString::number(value("inquiry_type").toLongLong()));
-    // A type name longer than a folder name may be is cut and marked with the type's id,
-    // so that two long names never share one folder.
-    const QString typeFolder = SafeFileName(typeName);
-    const QString fitted = NameBytes(typeFolder) <= kMaxNameBytes
-                               ? typeFolder
-                               : FitName(typeFolder, QStringLiteral("~") + QString::number(value("inquiry_type").toLongLong()));
+    const qint64 typeId = value("inquiry_type").toLongLong();
+    // A type that is not (or no longer) in the list gets a folder of its id alone.
+    const QString fitted = TypeFolders().value(typeId, QStringLiteral("~") + QString::number(typeId));
     const QString folder = QDir(Session().AnswersDir)
                                .filePath(QStringLiteral("%1/%2").arg(reg.year(), 4, 10, QLatin1Char('0'))
                                              .arg(fitted));

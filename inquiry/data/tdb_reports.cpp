@@ -106,8 +106,7 @@ TReportResult TDB::ShowReport(const TReportRequest &request)
         // What was written stays and is shown, with the reason the report stopped.
         result.error = QStringLiteral("Отчёт составлен не полностью: %1").arg(e.message());
     }
-    const QString folder = Session().TempDir.isEmpty() ? QDir::tempPath() : Session().TempDir;
-    const QString path = NewReportPath(folder, request.kind);
+    const QString path = NewReportPath(TempFolder(), request.kind);
     if (!book.saveAs(path)) {
         const QString saveError = QStringLiteral("Не удалось сохранить отчёт: %1").arg(book.errorString());
         result.error = result.error.isEmpty() ? saveError : result.error + QLatin1Char('\n') + saveError;

@@ -119,12 +119,24 @@ void WriteExecutionHead(TWorkbook &book, const TConnection &connection, int user
     book.setText(1, 1, QStringLiteral("Отчёт за период с ") + TitleDate(start) + QStringLiteral(" по ") + endText);
 }
 
-void WriteTypeHeading(TWorkbook &book, int col, const QString &name)
+// The template prepares a few type columns (borders, font, total formulas); a column
+// beyond them gets the layout of the first one, so every type column looks and sums alike.
+// `totalRow` is a row the template gives a total formula in each prepared column.
+void WriteTypeHeading(TWorkbook &book, int col, const QString &name, int totalRow)
 {
+    if (col > 2 && !book.hasFormula(totalRow, col) && book.hasFormula(totalRow, 2))
+        book.copyColumnLayout(2, col);
     book.setText(2, col, name);
     book.setBold(2, col);
     book.setColumnWidth(col, 20);
 }
+
+// The first total row of each template: headings (rows 1 and 2) and the labels of column A
+// are printed on every page.
+constexpr int kGeneralTotalRow = 48;
+constexpr int kForm1MUTotalRow = 48;
+
+void RepeatHeadings(TWorkbook &book) { book.setPrintTitles(2, 1); }
 
 QString Range(const QDate &start, const QDate &end)
 {
@@ -138,6 +150,7 @@ void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start,
 {
     OpenReportTemplate(book, QStringLiteral("report.xlsx"));
     WriteExecutionHead(book, zServer, user, start, end);
+    RepeatHeadings(book);
     QString range = Range(start, end);
     const QString topics = IdListSql(topicList), statuses = IdListSql(statusList);
     if (!topics.isEmpty())
@@ -160,7 +173,7 @@ void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start,
     const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
     for (size_t k = 0; k < types.size(); ++k) {
         const int c = int(k) + 2;
-        WriteTypeHeading(book, c, types[k].name);
+        WriteTypeHeading(book, c, types[k].name, kGeneralTotalRow);
         for (int row = 3; row <= 13; ++row)
             book.setInteger(row, c, 0);
     }
@@ -216,6 +229,7 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
 {
     OpenReportTemplate(book, QStringLiteral("report_s.xlsx"));
     WriteExecutionHead(book, zServer, user, start, end);
+    RepeatHeadings(book);
     QString range = Range(start, end);
     if (user != 0)
         range += QStringLiteral(" AND user_id = %1").arg(user);
@@ -243,41 +257,92 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
     const QString typeCond = type != 0 ? QStringLiteral(" AND inquiry_type = %1").arg(type) : QString();
     std::map<qint64, int> columnOf;
     for (size_t k = 0; k < types.size(); ++k) {
-        WriteTypeHeading(book, int(k) + 2, types[k].name);
+        WriteTypeHeading(book, int(k) + 2, types[k].name, kForm1MUTotalRow);
         columnOf.emplace(types[k].id, int(k) + 2);
     }
     // Labels (and zeros) by position, then each block's counts for all type columns in one
-    // grouped statement.
-    auto labelRows = [&](const QString &sql, int base, int room) {
+    // grouped statement. What has no row of its own (more sources or ways than the block has
+    // room for, an id without a label, none given) is counted in a last row «Прочие», so
+    // the block always adds up to what was received or executed.
+    struct Rows {
         std::map<qint64, int> rowOf;
-        TSqlReader labels(zServer, sql);
-        for (int i = 1; i <= room && labels.next(); ++i) {
+        int other = 0; // the «Прочие» row, 0 while it is not needed
+        int base = 0;
+        int room = 0;
+    };
+    auto labelRows = [&](const QString &sql, int base, int room) {
+        Rows rows;
+        rows.base = base;
+        rows.room = room;
+        QList<QPair<qint64, QString>> labels;
+        TSqlReader q(zServer, sql);
+        while (q.next())
+            labels.append({q.integer(0), q.text(1)});
+        const int shown = int(qMin<qsizetype>(labels.size(), room));
+        for (int i = 1; i <= shown; ++i) {
             for (const auto &[id, c] : columnOf)
                 book.setInteger(base + i, c, 0);
-            book.setText(base + i, 1, labels.text(1));
-            rowOf.emplace(labels.integer(0), base + i);
+            book.setText(base + i, 1, labels.at(i - 1).second);
+            rows.rowOf.emplace(labels.at(i - 1).first, base + i);
         }
-        return rowOf;
+        if (labels.size() > room)
+            rows.other = base + room; // the last label's row becomes «Прочие» at once
+        return rows;
     };
-    auto counts = [&](const QString &sql, const std::map<qint64, int> &rowOf) {
+    auto counts = [&](const QString &sql, Rows &rows) {
+        std::map<std::pair<int, int>, qint64> cells; // (row, column) -> count
+        std::vector<std::pair<qint64, std::pair<int, qint64>>> unplaced; // id, (column, count)
         TSqlReader q(zServer, sql);
         while (q.next()) {
             const auto col = columnOf.find(q.integer(0));
-            const auto row = rowOf.find(q.integer(1));
-            if (!q.isNull(0) && !q.isNull(1) && col != columnOf.end() && row != rowOf.end())
-                book.setInteger(row->second, col->second, q.integer(2));
+            if (q.isNull(0) || col == columnOf.end())
+                continue;
+            const auto row = q.isNull(1) ? rows.rowOf.end() : rows.rowOf.find(q.integer(1));
+            if (row != rows.rowOf.end() && row->second != rows.other)
+                cells[{row->second, col->second}] += q.integer(2);
+            else
+                unplaced.push_back({q.isNull(1) ? -1 : q.integer(1), {col->second, q.integer(2)}});
         }
+        if (!unplaced.empty() && rows.other == 0) {
+            // Room is made by the last row: its label joins «Прочие» when the block is full.
+            const int used = int(rows.rowOf.size());
+            rows.other = used < rows.room ? rows.base + used + 1 : rows.base + rows.room;
+        }
+        if (rows.other != 0) {
+            for (auto it = rows.rowOf.begin(); it != rows.rowOf.end();) {
+                if (it->second == rows.other) {
+                    for (auto cell = cells.begin(); cell != cells.end();) {
+                        if (cell->first.first == rows.other) {
+                            unplaced.push_back({it->first, {cell->first.second, cell->second}});
+                            cell = cells.erase(cell);
+                        } else {
+                            ++cell;
+                        }
+                    }
+                    it = rows.rowOf.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (const auto &[id, c] : columnOf)
+                book.setInteger(rows.other, c, 0);
+            book.setText(rows.other, 1, QStringLiteral("Прочие"));
+            for (const auto &[id, cell] : unplaced)
+                cells[{rows.other, cell.first}] += cell.second;
+        }
+        for (const auto &[cell, n] : cells)
+            book.setInteger(cell.first, cell.second, n);
     };
     for (const Block &b : blocks) {
-        const auto sourceRow = labelRows(QStringLiteral("SELECT * FROM v_source ORDER BY id"), b.S, kSourceRows);
+        Rows sourceRows = labelRows(QStringLiteral("SELECT * FROM v_source ORDER BY id"), b.S, kSourceRows);
         counts(QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
                    + range + typeCond + b.legalCond + QStringLiteral(" GROUP BY inquiry_type, source_id"),
-               sourceRow);
-        const auto sentByRow = labelRows(QStringLiteral("SELECT * FROM v_sentby ORDER BY id"), b.D, kSentByRows);
+               sourceRows);
+        Rows sentByRows = labelRows(QStringLiteral("SELECT * FROM v_sentby ORDER BY id"), b.D, kSentByRows);
         counts(QStringLiteral("SELECT inquiry_type, sentby_id, COUNT(*) FROM inquiries_all WHERE result_date BETWEEN ")
                    + range + typeCond + b.legalCond
                    + QStringLiteral(" AND result_id = 1 GROUP BY inquiry_type, sentby_id"),
-               sentByRow);
+               sentByRows);
     }
 }
 
@@ -288,6 +353,9 @@ void TDB::ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, co
         range += QStringLiteral(" AND inquiry_type = %1").arg(type);
     book.setSheetName(kExecutionSheet);
     book.setColumnWidth(1, 18);
+    // Many executors make a wide table: landscape, one page wide, labels on every page.
+    book.setLandscapeFitWidthWithGrid();
+    RepeatHeadings(book);
     book.setText(1, 1, QStringLiteral("Отчёт с ") + TitleDate(start) + QStringLiteral(" по ") + TitleDate(end));
     if (userIds.isEmpty())
         return;

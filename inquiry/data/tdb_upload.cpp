@@ -149,7 +149,7 @@ void TDB::UploadStatus()
 
     const QString address = Session().StatusUrl;
     const auto failed = [&address](const QString &cause) {
-        ShowError(ProductName(), QStringLiteral("Не удалось обновить статус на сайте %1:\n%2").arg(address, cause));
+        ShowErrorDetail(ProductName(), QStringLiteral("Не удалось обновить статус на сайте %1.").arg(address), cause);
     };
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty()) {
@@ -186,6 +186,7 @@ void TDB::UploadStatus()
     }
     if (text.trimmed() == QStringLiteral("1"))
         ShowInfo(ProductName(), QStringLiteral("Обновление успешно завершено"));
-    else
-        ShowWarning(ProductName(), text);
+    else // the page's reply as it is, apart from the Russian headline
+        Dialogs().messageWithDetail(TDialogs::Icon::Warning, ProductName(),
+                                    QStringLiteral("Сайт не подтвердил обновление статуса. Его ответ:"), text);
 }

@@ -160,12 +160,14 @@ void TMainForm::RunArchiver(const QString &archivePath)
         ShowInfo(caption, QStringLiteral("Резервная копия данных и ответов сохранена в файле %1").arg(path));
         break;
     case TDB::TArchiveResult::SavedIncomplete:
-        ShowWarning(caption,
-                    QStringLiteral("Резервная копия сохранена в файле %1, но не все файлы удалось прочитать:\n%2")
-                        .arg(path, r.output));
+        // The archiver's own report is the detail, below the Russian headline.
+        Dialogs().messageWithDetail(
+            TDialogs::Icon::Warning, caption,
+            QStringLiteral("Резервная копия сохранена в файле %1, но не все файлы удалось прочитать.").arg(path),
+            r.output);
         break;
     case TDB::TArchiveResult::Failed:
-        ShowError(caption, QStringLiteral("Не удалось создать резервную копию в файле %1:\n%2").arg(path, r.output));
+        ShowErrorDetail(caption, QStringLiteral("Не удалось создать резервную копию в файле %1.").arg(path), r.output);
         break;
     }
 }

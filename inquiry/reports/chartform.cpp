@@ -14,7 +14,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
+#include <QBarCategoryAxis>
+#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLegend>
 #include <QPainter>
@@ -40,8 +41,16 @@ constexpr int kBars = 0, kPie = 1;
 
 const char *const kNameProperty = "pointName";
 
-// Each point its own colour, the same in both series: hues spread by the golden angle.
-QColor PointColor(int i) { return QColor::fromHsv((i * 137 + 10) % 360, 150, 235); }
+// Each point its own colour, the same in both series: twenty colours chosen to stay apart
+// from each other (and from the white background), then again from the first.
+QColor PointColor(int i)
+{
+    static const QRgb palette[] = {0xe6194b, 0x3cb44b, 0xffe119, 0x4363d8, 0xf58231, 0x911eb4, 0x42d4f4,
+                                   0xf032e6, 0xbfef45, 0xfabed4, 0x469990, 0xdcbeff, 0x9a6324, 0x000000,
+                                   0x800000, 0xaaffc3, 0x808000, 0xffd8b1, 0x000075, 0xa9a9a9};
+    constexpr int n = int(sizeof(palette) / sizeof(palette[0]));
+    return QColor(palette[((i % n) + n) % n]);
+}
 
 QString LegendText(const QString &name, double value)
 {
@@ -220,7 +229,7 @@ TChartForm::TChartForm(TDB &db, const QStringList &typeIds, const QStringList &t
     m_chart->setDropShadowEnabled(false);
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->legend()->hide();
-    sLinear = new QHorizontalBarSeries(this);
+    sLinear = new QHorizontalStackedBarSeries(this);
     sLinear->setObjectName(QStringLiteral("sLinear"));
     sLinear->setBarWidth(0.9);
     sLinear->setLabelsVisible(true);
@@ -304,16 +313,21 @@ void TChartForm::activateSeries(int kind)
         m_counts = new QValueAxis;
         m_counts->setLabelFormat(QStringLiteral("%d"));
         m_chart->addAxis(m_counts, Qt::AlignBottom);
+        m_names = new QBarCategoryAxis;
+        m_names->setGridLineVisible(false);
+        m_chart->addAxis(m_names, Qt::AlignLeft);
     }
     m_counts->setVisible(kind == kBars);
+    m_names->setVisible(kind == kBars);
     if (kind == kPie) {
         m_chart->addSeries(sRound);
     } else {
         m_chart->addSeries(sLinear);
         sLinear->attachAxis(m_counts);
+        sLinear->attachAxis(m_names);
         double top = 0;
-        for (const QBarSet *set : sLinear->barSets())
-            top = qMax(top, set->at(0));
+        for (const Point &p : barPoints())
+            top = qMax(top, p.value);
         // Room for the value at the end of the longest bar; whole numbers on the axis.
         if (top <= 8) {
             m_counts->setRange(0, top + 1);
@@ -331,13 +345,28 @@ void TChartForm::clearSeries()
 {
     sLinear->clear();
     sRound->clear();
+    if (m_names)
+        m_names->clear();
 }
 
 void TChartForm::addPoint(const QString &label, double value)
 {
+    // Row i holds point i alone: the earlier points get a zero in it, the new one zeros in theirs.
     const int i = int(sLinear->count());
+    for (QBarSet *earlier : sLinear->barSets())
+        earlier->append(0.0);
     auto *set = new QBarSet(label);
+    for (int k = 0; k < i; ++k)
+        set->append(0.0);
     set->append(value);
+    if (m_names) {
+        // The axis holds each name once: a repeated name (two executors of one name) is
+        // told apart by invisible marks.
+        QString name = label.isEmpty() ? QStringLiteral(" ") : label;
+        while (m_names->categories().contains(name))
+            name += QChar(0x200B);
+        m_names->append(name);
+    }
     set->setColor(PointColor(i));
     set->setBorderColor(PointColor(i).darker(130));
     set->setLabelColor(Qt::black);
@@ -362,8 +391,9 @@ void TChartForm::labelLegend()
         for (QPieSlice *slice : sRound->slices())
             entries.append({slice->color(), LegendText(slice->property(kNameProperty).toString(), slice->value())});
     } else {
-        for (QBarSet *set : sLinear->barSets())
-            entries.append({set->color(), LegendText(set->label(), set->at(0))});
+        const QList<QBarSet *> sets = sLinear->barSets();
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            entries.append({sets.at(i)->color(), LegendText(sets.at(i)->label(), sets.at(i)->at(i))});
     }
     m_legend->setEntries(entries);
 }
@@ -371,8 +401,9 @@ void TChartForm::labelLegend()
 QVector<TChartForm::Point> TChartForm::barPoints() const
 {
     QVector<Point> points;
-    for (const QBarSet *set : sLinear->barSets())
-        points.append({set->label(), set->at(0)});
+    const QList<QBarSet *> sets = sLinear->barSets();
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        points.append({sets.at(i)->label(), sets.at(i)->at(i)});
     return points;
 }
 

@@ -12,7 +12,8 @@ class QChart;
 class QChartView;
 class QComboBox;
 class QDateEdit;
-class QHorizontalBarSeries;
+class QBarCategoryAxis;
+class QHorizontalStackedBarSeries;
 class QPieSeries;
 class QPushButton;
 class QValueAxis;
@@ -65,7 +66,9 @@ public:
     QPushButton *btnCancel = nullptr;
     QWidget *pnChart = nullptr;        // the chart with its legend below: what is saved
     QChartView *chartView = nullptr;
-    QHorizontalBarSeries *sLinear = nullptr;
+    // One bar per point, each in its own row named on the left axis (a stacked series
+    // whose point i has its value in row i only, so every bar keeps its own colour).
+    QHorizontalStackedBarSeries *sLinear = nullptr;
     QPieSeries *sRound = nullptr;
 
 private:
@@ -78,6 +81,7 @@ private:
     const QStringList &m_typeIds;
     QChart *m_chart = nullptr;
     QValueAxis *m_counts = nullptr; // the bars' axis, hidden while the pie is shown
+    QBarCategoryAxis *m_names = nullptr; // the bars' names, hidden while the pie is shown
     TChartLegend *m_legend = nullptr;
     int m_activeKind = -1;
 };

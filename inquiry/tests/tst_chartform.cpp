@@ -13,7 +13,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPieSeries>

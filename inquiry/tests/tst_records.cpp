@@ -482,6 +482,51 @@ private slots:
         QVERIFY(path.endsWith("/5.rtf"));
     }
 
+    // Types whose names make one folder (an old database may hold such a pair): the older
+    // type keeps the folder, the later one gets its id; each letter survives the other's
+    // deletion.
+    void typesSharingAFolderNameKeepTheirLettersApart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("trailing blank") << "Справки" << "Справки ";
+        QTest::newRow("trailing dot") << "Справки" << "Справки.";
+        QTest::newRow("slash and colon") << "А/Б" << "А:Б";
+        QTest::newRow("letter case") << "справки" << "СПРАВКИ";
+    }
+    void typesSharingAFolderNameKeepTheirLettersApart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        TAppFolder app;
+        app.exec({YearTablesSql(2026).at(0), insert(2026, 1, 5), insert(2026, 2, 5),
+                  QString("UPDATE v_inqtype SET name = '%1' WHERE id = 1").arg(first),
+                  QString("UPDATE v_inqtype SET name = '%1' WHERE id = 2").arg(second)});
+        QCOMPARE(TDB::TypeFolderKey(first), TDB::TypeFolderKey(second));
+        TDB db;
+        const QHash<qint64, QString> folders = db.TypeFolders();
+        QVERIFY(!folders.value(1).endsWith("~1"));
+        QCOMPARE(folders.value(2).toCaseFolded(), (folders.value(1) + "~2").toCaseFolded());
+
+        QStringList paths;
+        for (int type : {1, 2}) {
+            QVERIFY(db.zInquiry.locate("inquiry_type", type));
+            db.zInquiry.setValue("result_id", 1); // only an executed inquiry's letter goes with it
+            db.zInquiry.post();
+            paths << db.AnswerFilePath(false);
+            QFile f(paths.last());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(type));
+        }
+        QVERIFY2(paths.at(0) != paths.at(1), qPrintable(paths.join(" | ")));
+        QVERIFY(paths.at(1).contains("/2026/" + folders.value(2) + "/5.rtf"));
+
+        QVERIFY(db.zInquiry.locate("inquiry_type", 1));
+        db.DeleteInquiry(db.zInquiry.asInteger("id"));
+        QVERIFY(!QFile::exists(paths.at(0)));
+        QVERIFY(QFile::exists(paths.at(1)));
+    }
+
     void attachments()
     {
         TAppFolder app;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -94,6 +95,36 @@ TReportRequest Request(int kind, QDate start, QDate end)
     return r;
 }
 
+// The first sheet as LibreOffice computes it on opening (formulas included): one list of
+// cell texts per row. Empty when LibreOffice is not installed.
+QList<QStringList> ComputedByLibreOffice(const QString &xlsx)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        return {};
+    // Its own profile folder, so parallel runs never share one; ";" apart, as labels hold ",".
+    QTemporaryDir profile;
+    QTemporaryDir out;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76"),
+                     QStringLiteral("--outdir"), out.path(), xlsx});
+    p.waitForFinished(180000);
+    QFile csv(QDir(out.path()).filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".csv")));
+    if (!csv.open(QIODevice::ReadOnly))
+        return {};
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'))) {
+        QStringList cells = line.split(QLatin1Char(';'));
+        for (QString &c : cells)
+            if (c.startsWith(QLatin1Char('"')) && c.endsWith(QLatin1Char('"')) && c.size() >= 2)
+                c = c.mid(1, c.size() - 2);
+        rows << cells;
+    }
+    return rows;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TReportRequest)
@@ -111,6 +142,7 @@ private slots:
     void documentUseView();
     void failures();
     void templatesComputedByLibreOffice();
+    void anyNumberOfTypesAndSources();
 
 private:
     QTemporaryDir m_demoDir;
@@ -461,8 +493,7 @@ void TestReports::failures()
 
 void TestReports::templatesComputedByLibreOffice()
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         QSKIP("LibreOffice is not installed");
     TReportFolder f({
         Inquiry(2025, {{"reg_date", "'2025-01-10'"}}),
@@ -474,25 +505,89 @@ void TestReports::templatesComputedByLibreOffice()
     Write(db, book, Request(5, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     const QString xlsx = f.app.file("yearly.xlsx");
     QVERIFY(book.saveAs(xlsx));
-    // Its own profile folder, so parallel runs never share one.
-    QTemporaryDir profile;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                     QStringLiteral("--outdir"), f.app.path(), xlsx});
-    QVERIFY(p.waitForFinished(180000));
-    QFile csv(f.app.file("yearly.csv"));
-    QVERIFY2(csv.open(QIODevice::ReadOnly), p.readAll().constData());
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+    const QList<QStringList> lines = ComputedByLibreOffice(xlsx);
     QVERIFY(lines.size() > 30);
     // Row 4 (received): 1 in January, 2 in March, the year total 3 computed on opening.
-    const QStringList received = lines.at(3).split(QLatin1Char(','));
+    const QStringList received = lines.at(3);
     QCOMPARE(received.value(1), QStringLiteral("1"));
     QCOMPARE(received.value(3), QStringLiteral("2"));
     QCOMPARE(received.value(13), QStringLiteral("3"));
-    const QStringList letters = lines.at(30).split(QLatin1Char(','));
+    const QStringList letters = lines.at(30);
     QCOMPARE(letters.value(13), QStringLiteral("1"));
+}
+
+// Eight types (the templates prepare six columns) and thirteen sources (the 1-МУ blocks
+// have twelve rows): every type column gets the template's borders, font and totals, and
+// the 1-МУ rows add up to what was received, an unknown source included, under «Прочие».
+void TestReports::anyNumberOfTypesAndSources()
+{
+    QStringList sql{"INSERT INTO v_inqtype (id, name) VALUES (6, 'Шестой вид'), (7, 'Седьмой вид'), (8, 'Восьмой вид')"};
+    for (int id = 8; id <= 13; ++id)
+        sql << QString("INSERT INTO v_source (id, source_name) VALUES (%1, 'Источник %1')").arg(id);
+    sql << Inquiry(2025, {{"inquiry_type", "7"}, {"source_id", "1"}})
+        << Inquiry(2025, {{"inquiry_type", "7"}, {"source_id", "13"}})
+        << Inquiry(2025, {{"inquiry_type", "8"}, {"source_id", "12"}})
+        << Inquiry(2025, {{"inquiry_type", "8"}, {"source_id", "99"}})
+        << Inquiry(2025, {{"inquiry_type", "8"}, {"source_id", "2"}, {"result_id", "1"},
+                          {"result_date", "'2025-01-12'"}, {"sentby_id", "3"}})
+        << Inquiry(2025, {{"inquiry_type", "1"}, {"source_id", "1"}});
+    TReportFolder f(sql);
+    TDB db;
+    const QString general = f.app.file("general.xlsx"), form = f.app.file("form1mu.xlsx");
+    for (const auto &[kind, path] : {std::pair{0, general}, std::pair{6, form}}) {
+        TWorkbook book;
+        Write(db, book, Request(kind, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+        // The 7th and 8th type columns take the first one's total formulas.
+        QVERIFY(book.hasFormula(48, 8) && book.hasFormula(48, 9));
+        QVERIFY2(book.saveAs(path), qPrintable(book.errorString()));
+    }
+
+    if (HasOpenpyxl()) {
+        // Borders and font of the template's first type column in the new ones, and the
+        // headings and row labels printed on every page of a landscape page one page wide.
+        const QString check = QStringLiteral(
+            "import openpyxl, sys\n"
+            "for path, rows in ((sys.argv[1], (2, 3, 40, 48, 49)), (sys.argv[2], (2, 4, 15, 48, 51))):\n"
+            "    ws = openpyxl.load_workbook(path).worksheets[0]\n"
+            "    assert ws.page_setup.orientation == 'landscape' and ws.page_setup.fitToWidth == 1, path\n"
+            "    titles = (str(ws.print_title_rows).replace('$', ''), str(ws.print_title_cols).replace('$', ''))\n"
+            "    assert titles == ('1:2', 'A:A'), titles\n"
+            "    for r in rows:\n"
+            "        b = ws.cell(row=r, column=2)\n"
+            "        for c in (8, 9):\n"
+            "            x = ws.cell(row=r, column=c)\n"
+            "            assert x.border.left.style == b.border.left.style == 'thin', (path, r, c)\n"
+            "            assert x.border.bottom.style == 'thin', (path, r, c)\n"
+            "            assert x.font.name == b.font.name and x.font.sz == b.font.sz, (path, r, c, x.font.name)\n");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Python(), {QStringLiteral("-c"), check, general, form});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAll().constData());
+    }
+
+    const QList<QStringList> g = ComputedByLibreOffice(general);
+    if (g.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    // Row 48 sums the days of execution, row 49 the ways of delivery: the 8th type's one
+    // executed inquiry in both; the 7th type's column shows 0, not a blank.
+    QCOMPARE(g.value(1).value(7), QString("Седьмой вид"));
+    QCOMPARE(g.value(1).value(8), QString("Восьмой вид"));
+    QCOMPARE(g.value(47).value(7), QString("0"));
+    QCOMPARE(g.value(47).value(8), QString("1"));
+    QCOMPARE(g.value(48).value(8), QString("1"));
+
+    const QList<QStringList> m = ComputedByLibreOffice(form);
+    // Sources 1 to 11 have rows 4 to 14; row 15 «Прочие» holds sources 12 and 13 and the
+    // unknown 99, so «Всего поступило от физических лиц» (row 48) equals what came in.
+    QCOMPARE(m.value(3).value(0), QString("Лично"));
+    QCOMPARE(m.value(14).value(0), QString("Прочие"));
+    QCOMPARE(m.value(14).value(7), QString("1"));
+    QCOMPARE(m.value(14).value(8), QString("2"));
+    QCOMPARE(m.value(47).value(1), QString("1")); // the first type: one inquiry
+    QCOMPARE(m.value(47).value(7), QString("2"));
+    QCOMPARE(m.value(47).value(8), QString("3"));
+    QCOMPARE(m.value(48).value(8), QString("1")); // executed positively, by delivery
 }
 
 QTEST_GUILESS_MAIN(TestReports)

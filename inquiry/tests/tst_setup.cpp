@@ -156,19 +156,36 @@ private slots:
         QVERIFY(setting(db, "establishment") != "Новое");
     }
 
+    // Values that cannot stay one line as typed are refused by the field's name, before
+    // anything is stored in the database or in Inquiry.ini.
+    void unstorableValueRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("outside the code page") << "edBackupPath" << "/mnt/архив/✓" << "Папка для резервного копирования";
+        QTest::newRow("tab in a folder") << "edBackupPath" << "/mnt/Backup\t1" << "Папка для резервного копирования";
+        QTest::newRow("escape in a folder") << "edStorePath" << "/mnt/\x1b[0mОтветы" << "Папка для хранения ответов";
+        QTest::newRow("line break in the name") << "edEstablishment" << "Архив\nгорода" << "Наименование";
+        QTest::newRow("line break in the head") << "edDirectorName" << "Иванов\r\nИ.И." << "Руководитель";
+    }
     void unstorableValueRefused()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
         TAppFolder app;
         TDB db;
         TScriptedDialogs dialogs;
         TSetupForm form(db);
         form.show();
-        form.edEstablishment->setText("Новое");
-        form.edBackupPath->setText("/mnt/архив/✓");
+        if (field != "edEstablishment")
+            form.edEstablishment->setText("Новое");
+        form.findChild<QLineEdit *>(field)->setText(value);
         QVERIFY(!form.btnSaveClick());
-        QVERIFY(dialogs.last()->text.contains("«Папка для резервного копирования»"));
+        QVERIFY2(dialogs.last()->text.contains("«" + caption + "»"), qPrintable(dialogs.last()->text));
         QVERIFY(!QFile::exists(app.file("Inquiry.ini")));
-        QVERIFY(setting(db, "establishment") != "Новое");
+        QVERIFY(setting(db, "establishment") != "Новое" && setting(db, "establishment") != value);
     }
 
     void missingSettingsRowIsAnError()
@@ -253,6 +270,29 @@ private slots:
         QVERIFY(c.tableNames().isEmpty());
         QCOMPARE(app.ini().readString("SQL", "database"), QString("old"));
         QCOMPARE(app.ini().readString("SQL", "password"), QString(""));
+    }
+
+    // A name typed with blanks at its ends means the file the next start opens: Inquiry.ini
+    // drops the blanks when it is read, so they go before the file is made.
+    void blanksAtTheEndsOfTheNameGo()
+    {
+        TAppFolder app(QDate(2026, 3, 18), false);
+        copySchema(app);
+        TScriptedDialogs dialogs;
+        {
+            TDB db;
+            TDatabaseSetupForm form(db);
+            form.show();
+            form.cbDatabase->setEditText(" arch3 ");
+            QVERIFY(form.btnOkClick());
+        }
+        QVERIFY(QFile::exists(app.file("arch3.sdb")));
+        QVERIFY(!QFile::exists(app.file("arch3 .sdb")));
+        QCOMPARE(app.ini().readString("SQL", "database"), QString("arch3"));
+        TDB next;
+        QVERIFY(!Session().NeedDbSetup);
+        QCOMPARE(next.StartupProblem, TDB::OpenProblem::None);
+        QCOMPARE(QFileInfo(next.zServer.database).fileName(), QString("arch3.sdb"));
     }
 
     void namesOutsideTheFolderRefused_data()

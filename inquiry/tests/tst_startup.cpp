@@ -102,6 +102,37 @@ private slots:
         QVERIFY(!text.contains("SELECT") && !text.contains("CREATE"));
     }
 
+    // SQL/database naming a file outside the program folder is refused as the connection
+    // setup refuses it: a Russian message naming it, no login, no setup, nothing opened.
+    void databaseNameOutsideTheFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << "../other";
+        QTest::newRow("absolute") << "/tmp/other";
+        QTest::newRow("sub-folder") << "sub/other";
+    }
+    void databaseNameOutsideTheFolderIsRefused()
+    {
+        QFETCH(QString, name);
+        TAppFolder app(QDate(2026, 3, 18));
+        // A database that would open there: the name alone is refused.
+        QVERIFY(QDir().mkpath(app.file("sub")));
+        QVERIFY(QFile::copy(app.file("inquiry.sdb"), app.file("sub/other.sdb")));
+        QVERIFY(app.ini().writeString("SQL", "database", name));
+        TScriptedDialogs dialogs;
+        TStartup s;
+        bool loginAsked = false, setupShown = false;
+        s.login = [&](TDB &) { return loginAsked = true; };
+        s.databaseSetup = [&](TDB &) { setupShown = true; };
+        QCOMPARE(s.exec(), 0);
+        QVERIFY(!s.databaseOpened);
+        QVERIFY(!loginAsked);
+        QVERIFY(!setupShown);
+        QCOMPARE(dialogs.shown.size(), 1);
+        const QString text = dialogs.shown.first().text;
+        QVERIFY2(text.contains("недопустимо") && text.contains("«" + name + "»"), qPrintable(text));
+    }
+
     void cancelledLoginWritesNothing()
     {
         TAppFolder app;

@@ -120,6 +120,34 @@ private slots:
         QCOMPARE(dbValue(db, "SELECT user_name FROM v_user WHERE id = 2").toString(), QString("Петров П.П."));
     }
 
+    // A name pasted with a line break (or a tab) is refused with a message naming «ФИО»;
+    // the window stays open with the row as typed.
+    void aNameWithControlCharactersIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line break") << "Петров\nПётр";
+        QTest::newRow("carriage return") << "Петров П.П.\r";
+        QTest::newRow("tab") << "Петров\tП.П.";
+    }
+    void aNameWithControlCharactersIsRefused()
+    {
+        QFETCH(QString, name);
+        TAppFolder app;
+        addUsers(app);
+        TDB db;
+        TScriptedDialogs dialogs;
+        TUsersForm form(db);
+        form.show();
+        QVERIFY(form.users().locateId(2));
+        typeInto(form.edName, name);
+        form.reject();
+        QVERIFY(form.isVisible());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.last()->text.contains("«ФИО»"), qPrintable(dialogs.last()->text));
+        QCOMPARE(form.users().asString("user_name"), name);
+        QCOMPARE(dbValue(db, "SELECT user_name FROM v_user WHERE id = 2").toString(), QString("Петров П.П."));
+    }
+
     void passwordsAreStoredHashed()
     {
         TAppFolder app;

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 QByteArray readBytes(const QString &path)
@@ -282,6 +283,123 @@ private slots:
         QCOMPARE(dialogs.last()->caption, QString("Справочники"));
         QCOMPARE(dialogs.last()->text, QString("Чтобы применить все изменения перезапустите программу"));
         QCOMPARE(dialogs.last()->icon, TDialogs::Icon::Information);
+    }
+
+    // A new type shows the values it will be stored with before anything is typed, and
+    // keeps what is typed: 0 days of warning is kept, a term of 0 days refused by name.
+    void newTypeStoresWhatItShows_data()
+    {
+        QTest::addColumn<QString>("field");   // the spin box typed into, or empty
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("dueDefault"); // stored; -1: nothing stored, the row refused
+        QTest::addColumn<int>("dueWarn");
+        QTest::newRow("defaults as shown") << "" << "" << 30 << 5;
+        QTest::newRow("warning 0 kept") << "edDueWarn" << "0" << 30 << 0;
+        QTest::newRow("term typed") << "edDueDefault" << "10" << 10 << 5;
+        QTest::newRow("term 0 refused") << "edDueDefault" << "0" << -1 << -1;
+    }
+    void newTypeStoresWhatItShows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, dueDefault);
+        QFETCH(int, dueWarn);
+        TAppFolder app;
+        TDB db;
+        TScriptedDialogs dialogs;
+        TVocabForm form(db);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::mouseClick(form.btnTypeAdd, Qt::LeftButton);
+        QVERIFY(form.edTypeName->hasFocus());
+        QCOMPARE(form.edDueDefault->value(), 30);
+        QCOMPARE(form.edDueWarn->value(), 5);
+        QCOMPARE(form.cbBasedOn->currentText(), QString("социально-правовой"));
+        QCOMPARE(form.cbNumeration->currentText(), QString("самостоятельная"));
+        QCOMPARE(form.cbTopicDefault->currentText(), QString());
+        QVERIFY(!form.chbNumEditable->isChecked());
+        QTest::keyClicks(form.edTypeName, "Spravki arhiva"); // QTest types Latin letters only
+        if (!field.isEmpty()) {
+            auto *box = form.findChild<QSpinBox *>(field);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, typed);
+            QCOMPARE(box->value(), typed.toInt());
+        }
+        QTest::mouseClick(form.btnOk, Qt::LeftButton);
+        const QString row = "FROM v_inqtype WHERE name = 'Spravki arhiva'";
+        if (dueDefault < 0) {
+            QCOMPARE(dbValue(db, "SELECT COUNT(*) " + row).toInt(), 0);
+            QCOMPARE(dialogs.shown.size(), 1);
+            QVERIFY2(dialogs.last()->text.contains("«Срок исполнения»"), qPrintable(dialogs.last()->text));
+            QCOMPARE(form.types().state(), TQuery::State::Insert); // nothing typed is lost
+            QCOMPARE(form.edDueDefault->value(), 0);
+            return;
+        }
+        QCOMPARE(dialogs.shown.size(), 0);
+        QCOMPARE(dbValue(db, "SELECT due_default " + row).toInt(), dueDefault);
+        QCOMPARE(dbValue(db, "SELECT due_warn " + row).toInt(), dueWarn);
+        QCOMPARE(dbValue(db, "SELECT based_on " + row).toInt(), 1);
+        QCOMPARE(dbValue(db, "SELECT own_numeration " + row).toInt(), 1);
+        QCOMPARE(dbValue(db, "SELECT topic_default " + row).toInt(), 0);
+        QCOMPARE(dbValue(db, "SELECT num_editable " + row).toInt(), 0);
+    }
+
+    // A type name whose answer folder is another type's is refused, naming that type; so
+    // is a name with a line break. The row stays as typed.
+    void typeNamesThatWouldShareAFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trailing blank") << "Тематический " << "«Тематический»";
+        QTest::newRow("trailing dots") << "Тематический.." << "«Тематический»";
+        QTest::newRow("letter case") << "ТЕМАТИЧЕСКИЙ" << "«Тематический»";
+        QTest::newRow("line break") << "Тематический\nзапрос" << "«Наименование»";
+    }
+    void typeNamesThatWouldShareAFolderAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, named);
+        TAppFolder app;
+        TDB db;
+        TScriptedDialogs dialogs;
+        TVocabForm form(db);
+        form.show();
+        form.btnTypeAddClick();
+        typeInto(form.edTypeName, name);
+        QVERIFY(!form.btnOkClick());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.last()->text.contains(named), qPrintable(dialogs.last()->text));
+        QCOMPARE(form.types().state(), TQuery::State::Insert);
+        QCOMPARE(dbValue(db, "SELECT COUNT(*) FROM v_inqtype").toInt(), 5);
+        // A name of its own is stored.
+        typeInto(form.edTypeName, "Тематический (архивный)");
+        QVERIFY(form.btnOkClick());
+        QCOMPARE(dbValue(db, "SELECT COUNT(*) FROM v_inqtype").toInt(), 6);
+    }
+
+    // The editing grids store no name with a line break, and no organisation without a
+    // count; each refusal names the field.
+    void gridsRefuseWhatTheyCannotShow()
+    {
+        TAppFolder app;
+        TDB db;
+        TScriptedDialogs dialogs;
+        TVocabForm form(db);
+        form.show();
+        QVERIFY(form.selectTab(1));
+        QAbstractItemModel *topics = form.grTopics->model();
+        QVERIFY(topics->setData(topics->index(0, 0), "Стаж\r\nи заработок"));
+        QVERIFY(!form.btnOkClick());
+        QVERIFY2(dialogs.last()->text.contains("«Наименование»"), qPrintable(dialogs.last()->text));
+        form.topics().cancel();
+        QVERIFY(form.selectTab(3));
+        if (form.organisations().isEmpty())
+            return;
+        QAbstractItemModel *orgs = form.grOrgs->model();
+        orgs->setData(orgs->index(0, 1), QString());
+        QVERIFY(!form.btnOkClick());
+        QVERIFY2(dialogs.last()->text.contains("«Обращений»"), qPrintable(dialogs.last()->text));
     }
 };
 

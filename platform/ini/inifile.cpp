@@ -93,16 +93,11 @@ bool writeText(const QString &path, const TIniText &content)
     return f.commit();
 }
 
-// One line of the file: no line break or NUL, and every character writable in the
+// One line of the file: no control character, and every character writable in the
 // file's encoding.
 bool canStore(const QString &text, bool utf8)
 {
-    if (!utf8)
-        return CanStoreLine(text);
-    for (const QChar ch : text)
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar(0))
-            return false;
-    return true;
+    return utf8 ? !HasControlCharacter(text) : CanStoreLine(text);
 }
 
 // "[name]" -> name; empty optional when the line is not a section header.
@@ -213,12 +208,17 @@ bool CanEncodeCp1251(const QString &text)
     return true;
 }
 
-bool CanStoreLine(const QString &text)
+bool HasControlCharacter(const QString &text)
 {
     for (const QChar ch : text)
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar(0))
-            return false;
-    return CanEncodeCp1251(text);
+        if (ch.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+bool CanStoreLine(const QString &text)
+{
+    return !HasControlCharacter(text) && CanEncodeCp1251(text);
 }
 
 QString DecodeCp1251(const QByteArray &bytes)

@@ -42,8 +42,11 @@ private:
 };
 
 // Whether a text can be kept as one line of a Windows-1251 text file exactly as it is: no
-// line break or NUL, and every character in the code page.
+// line break, tab or other control character, and every character in the code page.
 bool CanStoreLine(const QString &text);
+// Whether a text holds a control character (line breaks, tabs, NUL, the C0 and C1 ranges):
+// such a text is not one line and is refused wherever one line is meant.
+bool HasControlCharacter(const QString &text);
 // Whether every character of a text has a byte in the Windows-1251 code page.
 bool CanEncodeCp1251(const QString &text);
 

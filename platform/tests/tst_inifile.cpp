@@ -95,7 +95,9 @@ private slots:
         const QByteArray before = get(path("one.ini"));
         TIniFile ini(path("one.ini"));
         for (const QString &bad : {QStringLiteral("a\r\n[SQL]\r\ndatabase=/tmp/x"), QStringLiteral("a\nb"),
-                                   QStringLiteral("a\rb"), QStringLiteral("日本"), QString(QChar(0))}) {
+                                   QStringLiteral("a\rb"), QStringLiteral("日本"), QString(QChar(0)),
+                                   QStringLiteral("a\tb"), QStringLiteral("Backup\x1b[0m"),
+                                   QStringLiteral("a") + QChar(0x85) + QStringLiteral("b")}) {
             QVERIFY2(!CanStoreLine(bad), qPrintable(bad));
             QVERIFY(!ini.writeString("COMMON", "LastUser", bad));
         }

@@ -15,8 +15,16 @@ public:
 
     virtual ~TDialogs() = default;
 
-    // A message with an OK button.
+    // A message with an OK button. The text is shown as plain text, never as markup.
     virtual void message(Icon icon, const QString &caption, const QString &text) = 0;
+    // A message whose outside text (a reply, an engine's text, a list of errors) is shown
+    // apart from the Russian headline, in a scrollable area. The base form puts the detail
+    // below the text, after an empty line.
+    virtual void messageWithDetail(Icon icon, const QString &caption, const QString &text,
+                                   const QString &detail)
+    {
+        message(icon, caption, detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail);
+    }
     // A question with the buttons Yes and No (and Cancel when asked); the icon as given.
     virtual Answer question(Icon icon, const QString &caption, const QString &text,
                             bool withCancel = false) = 0;
@@ -65,6 +73,11 @@ inline void ShowWarning(const QString &caption, const QString &text)
 inline void ShowError(const QString &caption, const QString &text)
 {
     Dialogs().message(TDialogs::Icon::Error, caption, text);
+}
+// An error whose outside text (a reply, an engine's text) is shown apart, as its detail.
+inline void ShowErrorDetail(const QString &caption, const QString &text, const QString &detail)
+{
+    Dialogs().messageWithDetail(TDialogs::Icon::Error, caption, text, detail);
 }
 // A Yes/No question with a warning icon; true on Yes.
 inline bool AskYesNo(const QString &caption, const QString &text,

@@ -2,6 +2,7 @@
 
 #include "silentabort.h"
 #include "dialogs.h"
+#include "fieldbinding.h"
 
 #include <exception>
 
@@ -18,7 +19,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const TDbError &e) {
         if (!IsSilentAbort(e))
-            showError(e.message());
+            ShowDbError(QApplication::applicationDisplayName(), e);
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
     }

@@ -49,7 +49,14 @@ void ShowDataError(const TDbError &error)
     if (HasDataErrorHandler())
         ReportDataError(error);
     else
-        ShowError(QStringLiteral("Ошибка"), error.message());
+        ShowDbError(QStringLiteral("Ошибка"), error);
+}
+
+void ShowDbError(const QString &caption, const TDbError &error)
+{
+    // The Russian summary as the headline, the engine's own text apart as the detail.
+    ShowErrorDetail(caption, error.summary(),
+                    error.detail().isEmpty() ? QString() : QStringLiteral("Подробности: ") + error.detail());
 }
 
 // ---- TFieldBinding ---------------------------------------------------------------------------

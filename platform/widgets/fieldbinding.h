@@ -97,3 +97,6 @@ QObject *BindViewToQuery(QTableView *view, TQueryModel *model, TQuery *query);
 // handler installed with SetDataErrorHandler (querymodel.h) when there is one, else as an
 // error message through the program's dialogs.
 void ShowDataError(const TDbError &error);
+// Shows an error of the data layer in an error box: its Russian summary as the text, the
+// engine's text as the detail.
+void ShowDbError(const QString &caption, const TDbError &error);

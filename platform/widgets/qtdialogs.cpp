@@ -1,49 +1,30 @@
 #include "qtdialogs.h"
 
+#include "messagebox.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 
-namespace {
-QMessageBox::Icon qtIcon(TDialogs::Icon icon)
-{
-    switch (icon) {
-    case TDialogs::Icon::Information: return QMessageBox::Information;
-    case TDialogs::Icon::Warning: return QMessageBox::Warning;
-    case TDialogs::Icon::Error: return QMessageBox::Critical;
-    case TDialogs::Icon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// Message texts use "\r\n" for line breaks; the box wants plain "\n".
-QString boxText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-} // namespace
-
 void TQtDialogs::message(Icon icon, const QString &caption, const QString &text)
 {
-    QMessageBox box(qtIcon(icon), caption, boxText(text), QMessageBox::Ok, QApplication::activeWindow());
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    messageWithDetail(icon, caption, text, QString());
+}
+
+void TQtDialogs::messageWithDetail(Icon icon, const QString &caption, const QString &text, const QString &detail)
+{
+    TMessageBox box(icon, caption, text, detail, QApplication::activeWindow());
     box.exec();
 }
 
 TDialogs::Answer TQtDialogs::question(Icon icon, const QString &caption, const QString &text, bool withCancel)
 {
-    QMessageBox box(qtIcon(icon), caption, boxText(text), QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    QPushButton *cancel = withCancel ? box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole) : nullptr;
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel ? cancel : no);
+    TMessageBox box(icon, caption, text, QString(), QApplication::activeWindow());
+    box.setQuestion(withCancel);
     box.exec();
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    if (cancel && box.clickedButton() == cancel)
-        return Answer::Cancel;
-    return Answer::No;
+    return box.answer();
 }
 
 QString TQtDialogs::openFile(const QString &title, const QString &dir, const QString &filter)

@@ -76,6 +76,14 @@ public:
     // Landscape, fitted one page wide (any number of pages tall), grid lines printed.
     void setLandscapeFitWidthWithGrid();
 
+    // Layout for reports with any number of columns (kept apart from the cell writes above):
+    // Gives column toCol the cells' styles and formulas of column fromCol, row by row, and
+    // its width: references to fromCol in a copied formula point to toCol instead. A cell of
+    // toCol that holds a value keeps its value and takes the style only.
+    void copyColumnLayout(int fromCol, int toCol);
+    // Rows 1..rows and columns 1..cols are printed again on every page (0: none of them).
+    void setPrintTitles(int rows, int cols);
+
     // Saves as an .xlsx file. False with errorString() when it cannot be written (the file
     // then does not exist or is as it was).
     bool saveAs(const QString &path);
