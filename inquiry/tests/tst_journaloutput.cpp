@@ -285,10 +285,10 @@ private slots:
                                            << "Резервная копия данных и ответов сохранена в файле %1";
         QTest::newRow("some files unread") << "copy.7z" << true << 1 << int(TDialogs::Icon::Warning)
                                            << "Резервная копия"
-                                           << "Резервная копия сохранена в файле %1, но не все файлы удалось прочитать:\n"
+                                           << "Резервная копия сохранена в файле %1, но не все файлы удалось прочитать.\n\n"
                                               "WARNING: access denied\n/x/y";
         QTest::newRow("failed") << "copy.zip" << true << 2 << int(TDialogs::Icon::Error) << "Резервная копия"
-                                << "Не удалось создать резервную копию в файле %1:\nERROR: disk full";
+                                << "Не удалось создать резервную копию в файле %1.\n\nERROR: disk full";
         QTest::newRow("not started") << "copy.zip" << false << 0 << int(TDialogs::Icon::Error) << "Ошибка"
                                      << "Не удалось запустить процесс";
     }

@@ -455,11 +455,14 @@ void TestReports::failures()
     QVERIFY(bad.error.contains(QStringLiteral("report_s.xlsx")));
     QCOMPARE(shell.calls.size(), calls);
 
-    // TempDir that cannot be written: a message, nothing opened.
+    // A TempDir that does not exist: the report goes to the system's temporary folder,
+    // never into the program folder.
     Session().TempDir = f.app.file("нет/такой/папки");
-    TReportResult unwritable = db.ShowReport(Request(3, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    QVERIFY(unwritable.error.contains(QStringLiteral("Не удалось сохранить отчёт")));
-    QCOMPARE(shell.calls.size(), calls);
+    TReportResult elsewhere = db.ShowReport(Request(3, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    QVERIFY2(elsewhere.error.isEmpty(), qPrintable(elsewhere.error));
+    QCOMPARE(QFileInfo(elsewhere.path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    QVERIFY(QFile::remove(elsewhere.path));
+    QCOMPARE(shell.calls.size(), calls + 1);
     Session().TempDir = temp.path();
 
     // A busy database (another workstation writing): what was written is opened, the error shown.
