@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "workbookdata.h"
+
+using namespace xlsx;
 #include "xlsxempty.h"
 #include "xlsxpackage.h"
 #include "xlsxtext.h"
@@ -33,36 +36,10 @@ const char *const kSheetOrder[] = {
     "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors", "smartTags",
     "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
     "controls", "webPublishItems", "tableParts", "extLst", nullptr};
-const char *const kWorkbookOrder[] = {
-    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-    "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize",
-    "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing",
-    "fileRecoveryPr", "webPublishObjects", "extLst", nullptr};
 const char *const kSheetPrOrder[] = {"tabColor", "outlinePr", "pageSetUpPr", nullptr};
 const char *const kStylesOrder[] = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
                                     "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
                                     "extLst", nullptr};
-
-int orderIndex(const char *const *order, const char *name)
-{
-    for (int i = 0; order[i]; ++i)
-        if (std::strcmp(order[i], name) == 0)
-            return i;
-    return 1000;
-}
-
-// The child `name` of parent, created at its place in `order` when missing.
-pugi::xml_node ensureChild(pugi::xml_node parent, const char *name, const char *const *order)
-{
-    if (pugi::xml_node existing = parent.child(name))
-        return existing;
-    const int mine = orderIndex(order, name);
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && orderIndex(order, child.name()) > mine)
-            return parent.insert_child_before(name, child);
-    }
-    return parent.append_child(name);
-}
 
 QByteArray serialize(const pugi::xml_document &doc)
 {
@@ -84,19 +61,6 @@ bool parse(pugi::xml_document &doc, const QByteArray *data)
     return data && doc.load_buffer(data->constData(), size_t(data->size()), kParse, pugi::encoding_utf8);
 }
 
-std::string utf8(const QString &text) { return text.toStdString(); }
-QString qstr(const char *text) { return QString::fromUtf8(text); }
-
-QString columnLetters(int col)
-{
-    QString letters;
-    while (col > 0) {
-        const int rem = (col - 1) % 26;
-        letters.prepend(QChar(char16_t(u'A' + rem)));
-        col = (col - 1) / 26;
-    }
-    return letters;
-}
 
 // "AB12" -> (12, 28); false when it is no cell reference.
 bool parseRef(const char *ref, int *row, int *col)
@@ -169,53 +133,6 @@ void dropCachedValues(pugi::xml_node sheetData)
 const int kMoneyFormat = 2; // built-in "0.00"
 
 } // namespace
-
-struct TWorkbook::Data {
-    struct Row {
-        pugi::xml_node node;
-        std::map<int, pugi::xml_node> cells;
-    };
-    struct Mods {
-        bool bold = false;
-        int numFmt = -1;
-        bool wrap = false;
-        bool left = false;
-    };
-
-    TXlsxPackage package;
-    QString workbookPath, sheetPath, stylesPath, sharedStringsPath;
-    pugi::xml_document workbookDoc, sheetDoc, stylesDoc;
-    pugi::xml_node sheetData, sheetEntry;
-    std::map<int, Row> rows;
-    QHash<QString, int> derived;
-    QHash<int, int> boldFonts;
-    int dateFormat = -1;
-    int titleRows = 0, titleCols = 0; // printed on every page (setPrintTitles)
-    mutable bool sharedLoaded = false;
-    mutable std::vector<QString> shared;
-    QString error;
-
-    bool load(TXlsxPackage &&pkg, const QString &displayName);
-    void index();
-    Row &rowAt(int r);
-    pugi::xml_node cellAt(int r, int c);
-    pugi::xml_node findCell(int r, int c) const;
-    pugi::xml_node setValueNode(int r, int c);
-    pugi::xml_node colNode(int c, bool create);
-    int colStyle(int c);
-    int styleOf(const pugi::xml_node &cell) const { return cell.attribute("s").as_int(0); }
-    void setStyle(pugi::xml_node cell, int xf);
-    int derive(int xf, const Mods &mods);
-    int boldFont(int font);
-    int numFmtOf(int xf);
-    int ensureDateFormat();
-    void ensureNumberFormat(pugi::xml_node cell, int fmt);
-    void loadShared() const;
-    QString cellText(const pugi::xml_node &cell) const;
-    void applyToColumn(int c, const Mods &mods);
-    void writePrintTitles();
-    bool finish(QString *error);
-};
 
 bool TWorkbook::Data::load(TXlsxPackage &&pkg, const QString &displayName)
 {
@@ -890,54 +807,6 @@ void TWorkbook::setRowBold(int row)
         d->setStyle(cell, d->derive(d->styleOf(cell), mods));
 }
 
-void TWorkbook::setColumnWidth(int col, double chars)
-{
-    pugi::xml_node node = d->colNode(col, true);
-    for (const char *a : {"width", "customWidth"})
-        if (!node.attribute(a))
-            node.append_attribute(a);
-    node.attribute("width").set_value(std::clamp(chars, 0.0, 255.0));
-    node.attribute("customWidth").set_value("1");
-}
-
-double TWorkbook::columnWidth(int col) const
-{
-    const pugi::xml_node node = d->colNode(col, false);
-    return node ? node.attribute("width").as_double(0) : 0;
-}
-
-void TWorkbook::autoFitColumn(int col)
-{
-    qsizetype longest = 0;
-    for (const auto &[r, row] : d->rows) {
-        auto it = row.cells.find(col);
-        if (it == row.cells.end())
-            continue;
-        const QStringList lines = d->cellText(it->second).split(QLatin1Char('\n'));
-        for (const QString &line : lines)
-            longest = std::max(longest, line.size());
-    }
-    if (longest == 0)
-        return;
-    // A character of the default font is about one width unit; bold text and the cell's
-    // margins need a little more.
-    setColumnWidth(col, std::min(255.0, double(longest) * 1.15 + 2.0));
-}
-
-void TWorkbook::setColumnWrap(int col)
-{
-    Data::Mods mods;
-    mods.wrap = true;
-    d->applyToColumn(col, mods);
-}
-
-void TWorkbook::setColumnAlignLeft(int col)
-{
-    Data::Mods mods;
-    mods.left = true;
-    d->applyToColumn(col, mods);
-}
-
 void TWorkbook::setLandscapeFitWidthWithGrid()
 {
     pugi::xml_node ws = d->sheetDoc.child("worksheet");
@@ -968,98 +837,4 @@ bool TWorkbook::saveAs(const QString &path)
     if (!d->finish(&d->error))
         return false;
     return d->package.write(path, &d->error);
-}
-
-// ---- layout for reports with any number of columns ----------------------------------------------
-
-namespace {
-// The formula with every reference to column `from` (A1 style, either part fixed or not)
-// pointing to column `to`; function names and texts are left alone.
-QString moveColumnRefs(const QString &formula, const QString &from, const QString &to)
-{
-    static const QRegularExpression ref(QStringLiteral("(\\$?)([A-Z]{1,3})(\\$?[0-9]+)(?![0-9A-Za-z_(])"));
-    QString out;
-    qsizetype done = 0;
-    bool inText = false;
-    for (qsizetype i = 0; i < formula.size(); ++i) {
-        if (formula.at(i) == u'"') {
-            inText = !inText;
-            continue;
-        }
-        if (inText)
-            continue;
-        const QRegularExpressionMatch m = ref.match(formula, i, QRegularExpression::NormalMatch,
-                                                    QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch())
-            continue;
-        const bool wordBefore = i > 0 && (formula.at(i - 1).isLetterOrNumber() || formula.at(i - 1) == u'_');
-        if (!wordBefore && m.captured(2) == from) {
-            out += formula.mid(done, i - done) + m.captured(1) + to + m.captured(3);
-            done = m.capturedEnd();
-        }
-        i = m.capturedEnd() - 1;
-    }
-    return out + formula.mid(done);
-}
-} // namespace
-
-void TWorkbook::copyColumnLayout(int fromCol, int toCol)
-{
-    if (fromCol < 1 || toCol < 1 || fromCol == toCol)
-        return;
-    const QString from = columnLetters(fromCol), to = columnLetters(toCol);
-    std::vector<int> rowsWithCells;
-    for (const auto &[r, row] : d->rows)
-        if (row.cells.count(fromCol))
-            rowsWithCells.push_back(r);
-    for (int r : rowsWithCells) {
-        const pugi::xml_node source = d->findCell(r, fromCol);
-        pugi::xml_node target = d->cellAt(r, toCol);
-        d->setStyle(target, d->styleOf(source));
-        const pugi::xml_node formula = source.child("f");
-        if (!formula || target.child("v") || target.child("is") || target.child("f"))
-            continue;
-        target.remove_attribute("t");
-        target.append_child("f").text().set(
-            utf8(moveColumnRefs(qstr(formula.text().get()), from, to)).c_str());
-    }
-    if (const double width = columnWidth(fromCol); width > 0)
-        setColumnWidth(toCol, width);
-}
-
-void TWorkbook::setPrintTitles(int rows, int cols)
-{
-    d->titleRows = qMax(0, rows);
-    d->titleCols = qMax(0, cols);
-}
-
-void TWorkbook::Data::writePrintTitles()
-{
-    pugi::xml_node book = workbookDoc.child("workbook");
-    pugi::xml_node names = book.child("definedNames");
-    // The name is written at saving, so it follows a sheet renamed after it was asked for.
-    for (pugi::xml_node n = names.first_child(); n;) {
-        pugi::xml_node next = n.next_sibling();
-        if (qstr(n.attribute("name").value()) == QLatin1String("_xlnm.Print_Titles")
-            && n.attribute("localSheetId").as_int(-1) == 0)
-            names.remove_child(n);
-        n = next;
-    }
-    if (titleRows == 0 && titleCols == 0) {
-        if (names && !names.first_child())
-            book.remove_child(names);
-        return;
-    }
-    QString sheet = qstr(sheetEntry.attribute("name").value());
-    sheet = QLatin1Char('\'') + sheet.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    QStringList parts;
-    if (titleCols > 0)
-        parts << sheet + QStringLiteral("!$A:$") + columnLetters(titleCols);
-    if (titleRows > 0)
-        parts << sheet + QStringLiteral("!$1:$") + QString::number(titleRows);
-    names = ensureChild(book, "definedNames", kWorkbookOrder);
-    pugi::xml_node name = names.append_child("definedName");
-    name.append_attribute("name") = "_xlnm.Print_Titles";
-    name.append_attribute("localSheetId") = "0";
-    name.text().set(utf8(parts.join(QLatin1Char(','))).c_str());
 }
