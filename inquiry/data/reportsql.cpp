@@ -2,14 +2,17 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "progress.h"
 
 #include <QStringList>
 
 #include <sqlite3.h>
 
-TSqlReader::TSqlReader(const TConnection &connection, const QString &sql)
+TSqlReader::TSqlReader(const TConnection &connection, const QString &sql, bool stoppable)
     : m_db(static_cast<sqlite3 *>(connection.sqliteHandle())), m_sql(sql)
 {
+    if (stoppable)
+        ProgressAdvanceOrStop();
     if (!m_db)
         throw TDbError(QStringLiteral("Нет соединения с базой данных"));
     const QByteArray text = sql.toUtf8();

@@ -16,7 +16,9 @@ class TConnection;
 class TSqlReader {
 public:
     // Prepares the statement; a failure raises TDbError with the engine's text.
-    TSqlReader(const TConnection &connection, const QString &sql);
+    // Each statement is a point where a report can stop: when the user asked to (progress.h),
+    // TStopped is raised before it runs, unless it is a clean-up (stoppable false).
+    TSqlReader(const TConnection &connection, const QString &sql, bool stoppable = true);
     ~TSqlReader();
     TSqlReader(const TSqlReader &) = delete;
     TSqlReader &operator=(const TSqlReader &) = delete;

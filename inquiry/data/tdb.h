@@ -47,6 +47,7 @@ struct TReportResult {
     QString path;  // the saved workbook; empty when none was saved
     bool opened = false;
     QString error; // empty when everything went well
+    bool stopped = false; // the user stopped it: nothing was saved
 };
 
 // A report template that is missing or cannot be read: nothing is written or opened.
@@ -321,7 +322,7 @@ public:
     int UploadTimeoutMs = 60000;
     // The backup archive of the answers folder and a snapshot of the database file.
     struct TArchiveResult {
-        enum Outcome { NotStarted, Saved, SavedIncomplete, Failed };
+        enum Outcome { NotStarted, Saved, SavedIncomplete, Failed, Stopped };
         Outcome outcome = NotStarted;
         QString output; // what the archiver or the snapshot said
     };

@@ -2,6 +2,7 @@
 // 7-Zip command line (7za).
 
 #include "dialogs.h"
+#include "progress.h"
 #include "shell.h"
 #include "tdb.h"
 
@@ -14,7 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 constexpr int kSnapshotRetries = 200; // 50 ms apart: ten seconds of other workstations' writes
@@ -106,17 +109,30 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
         return result;
     }
     const QString snapshot = folder.filePath(QFileInfo(databaseFile()).fileName());
+    TProgressScope progress(QStringLiteral("Резервная копия"), QStringLiteral("Копирование базы данных"));
+    // The copy is made on a thread of its own through a connection of its own (the same
+    // committed state the journal's connection sees), while this one keeps the windows
+    // painting. It cannot be cut short: it ends by itself, and the temporary folder goes.
+    progress.progress().setStoppable(false);
     QString error;
-    if (auto *handle = static_cast<sqlite3 *>(zServer.sqliteHandle())) {
-        error = Snapshot(handle, snapshot);
-    } else {
+    std::atomic<bool> copied{false};
+    std::thread worker([&] {
         sqlite3 *source = nullptr;
-        if (sqlite3_open_v2(databaseFile().toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        if (sqlite3_open_v2(databaseFile().toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(source, zServer.busyTimeout() > 0 ? zServer.busyTimeout() : 5000);
             error = Snapshot(source, snapshot);
-        else
+        } else {
             error = QString::fromUtf8(sqlite3_errmsg(source));
+        }
         sqlite3_close(source);
+        copied = true;
+    });
+    while (!copied) {
+        ProgressAdvance();
+        QThread::msleep(20);
     }
+    worker.join();
+    progress.progress().setStoppable(true);
     if (!error.isEmpty()) {
         result.outcome = TArchiveResult::Failed;
         result.output = error;
@@ -126,12 +142,18 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
     // A new archive under a temporary name, put in place only when the archiver is done:
     // an earlier archive is replaced (7-Zip's "a" would add to it) and survives a failure.
     const QString partial = TemporaryBeside(target);
+    ProgressStep(QStringLiteral("Упаковка ответов и базы данных в архив"));
     const TShell::RunResult run = Shell().run(
         QStringLiteral("7za"),
         {QStringLiteral("a"), partial, QStringLiteral("-ssw"), Session().AnswersDir, snapshot}, 0);
     if (!run.started) {
         QFile::remove(partial);
         result.outcome = TArchiveResult::NotStarted;
+        return result;
+    }
+    if (run.stopped) { // the archiver was killed: its half-made file goes, an earlier archive stays
+        QFile::remove(partial);
+        result.outcome = TArchiveResult::Stopped;
         return result;
     }
     // The report names the archive the user chose, not the temporary file it was made as.

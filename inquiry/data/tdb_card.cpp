@@ -1,6 +1,7 @@
 // The data module's operations for the inquiry card and the journal's commands on one
 // inquiry: the organisation list of the card, the details of a shown row, answer copies.
 
+#include "progress.h"
 #include "tdb.h"
 
 #include "yeartables.h"
@@ -186,7 +187,13 @@ QStringList TDB::CopyAnswers(const QList<int> &rows, const QString &folder, bool
         return name;
     };
     const TQuery &q = *srcInquiry;
-    for (int row : rows) {
+    // A stop ends the run between two files, so none is left half-copied.
+    TProgressScope progress(QStringLiteral("Копирование ответов"), QStringLiteral("Копирование ответов"));
+    ProgressStep(QStringLiteral("Копирование ответов в папку %1").arg(QDir::toNativeSeparators(folder)), rows.size());
+    for (int done = 0; done < rows.size(); ++done) {
+        if (!ProgressAdvance(done))
+            break;
+        const int row = rows.at(done);
         if (row < 0 || row >= q.recordCount())
             continue;
         const QString answer = AnswerFilePathOf(q, row, false);

@@ -1,6 +1,7 @@
 // The journal written into a new workbook and opened in the spreadsheet program.
 
 #include "dialogs.h"
+#include "progress.h"
 #include "shell.h"
 #include "tdb.h"
 #include "workbook.h"
@@ -105,7 +106,9 @@ void TDB::FillJournalWorkbook(TWorkbook &wb)
     };
 
     const int count = q.isActive() ? q.recordCount() : 0;
+    ProgressStep(QStringLiteral("Запись запросов в книгу"), count);
     for (int r = 0; r < count; ++r) {
+        ProgressAdvanceOrStop(r);
         const int row = r + 3;
         QString number = prefixes.value(text(r, fType)) + text(r, fRegId);
         if (fCount >= 0 && q.valueAt(r, fCount).toInt() > 1)
@@ -132,6 +135,7 @@ void TDB::FillJournalWorkbook(TWorkbook &wb)
 
 QString TDB::ExportJournal()
 {
+    TProgressScope progress(QStringLiteral("Экспорт журнала"), QStringLiteral("Экспорт журнала"));
     TWorkbook wb;
     std::exception_ptr failure;
     try {
@@ -139,10 +143,15 @@ QString TDB::ExportJournal()
         for (int c : {1, 2, 7, 8, 9, 10, 11, 12, 13})
             wb.autoFitColumn(c);
         wb.setLandscapeFitWidthWithGrid();
+    } catch (const TStopped &) {
+        return {}; // stopped by the user: nothing is saved or opened
     } catch (...) {
         failure = std::current_exception();
     }
     // What was filled is shown even when filling stopped; then the error is reported.
+    // The book is written whole under a temporary name and renamed at the end.
+    progress.progress().setStoppable(false);
+    ProgressStep(QStringLiteral("Сохранение книги"));
     const QString path = ShowWorkbook(wb, QStringLiteral("Журнал"));
     if (failure)
         std::rethrow_exception(failure);

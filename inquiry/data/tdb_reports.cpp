@@ -2,6 +2,8 @@
 // program.
 
 #include "dberror.h"
+#include "engineprogress.h"
+#include "progress.h"
 #include "reportsql.h"
 #include "shell.h"
 #include "tdb.h"
@@ -97,15 +99,34 @@ TReportResult TDB::ShowReport(const TReportRequest &request)
 {
     TReportResult result;
     TWorkbook book;
-    try {
-        WriteReport(book, request);
-    } catch (const TReportTemplateError &e) {
-        result.error = e.message;
-        return result;
-    } catch (const TDbError &e) {
-        // What was written stays and is shown, with the reason the report stopped.
-        result.error = QStringLiteral("Отчёт составлен не полностью: %1").arg(e.message());
+    TProgressScope progress(QStringLiteral("Отчёт"),
+                            QStringLiteral("Составление отчёта «%1»")
+                                .arg(ReportFileStem(request.kind).replace(QLatin1Char('_'), QLatin1Char(' '))));
+    {
+        TEngineProgress engine(zServer); // the statements show signs of life and can be stopped
+        try {
+            WriteReport(book, request);
+        } catch (const TReportTemplateError &e) {
+            result.error = e.message;
+            return result;
+        } catch (const TStopped &) {
+            result.stopped = true;
+        } catch (const TDbError &e) {
+            // What was written stays and is shown, with the reason the report stopped.
+            if (progress.stopped())
+                result.stopped = true;
+            else
+                result.error = QStringLiteral("Отчёт составлен не полностью: %1").arg(e.message());
+        }
+        if (result.stopped || progress.stopped()) { // stopped by the user: nothing is saved
+            result.stopped = true;
+            result.error.clear();
+            return result;
+        }
     }
+    // Written whole under a temporary name and renamed at the end.
+    progress.progress().setStoppable(false);
+    ProgressStep(QStringLiteral("Сохранение отчёта"));
     const QString path = NewReportPath(TempFolder(), request.kind);
     if (!book.saveAs(path)) {
         const QString saveError = QStringLiteral("Не удалось сохранить отчёт: %1").arg(book.errorString());

@@ -49,7 +49,7 @@ public:
 private:
     void drop()
     {
-        TSqlReader q(m_connection, QStringLiteral("DROP VIEW IF EXISTS temp.v_temp"));
+        TSqlReader q(m_connection, QStringLiteral("DROP VIEW IF EXISTS temp.v_temp"), false);
         q.next();
     }
     const TConnection &m_connection;

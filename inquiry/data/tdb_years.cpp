@@ -1,5 +1,6 @@
 #include "tdb.h"
 
+#include "progress.h"
 #include "statement.h"
 #include "transaction.h"
 #include "yeartables.h"
@@ -71,6 +72,7 @@ void TDB::OpenYear(uint16_t year)
     while (lines.size() < 2)
         lines << QStringLiteral(" ");
     lines[0] = QStringLiteral("SELECT * FROM ") + table;
+    TProgressScope progress(ProductName(), QStringLiteral("Чтение запросов за %1 год").arg(year), false);
     zInquiry.reopen(lines); // throws; the journal then stays on the year it showed
     WorkYear = year;
     InqTable = table;

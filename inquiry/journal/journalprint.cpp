@@ -1,6 +1,9 @@
 #include "journalprint.h"
 
+#include "progress.h"
+
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -85,7 +88,35 @@ QVector<TPrintLine> JournalTextAfter()
     return {{QString(), Qt::AlignLeft, false, 9}, {QString(), Qt::AlignLeft, false, 9}};
 }
 
+namespace {
+bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *error);
+} // namespace
+
 bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error)
+{
+    // A file is written under a temporary name beside it and renamed over the chosen name
+    // only when complete: a stopped or failed print leaves an earlier file as it was.
+    const QString target = printer.outputFileName();
+    if (target.isEmpty())
+        return PaintJournalPages(printer, job, error);
+    const QString partial =
+        target + (printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral(".part.pdf") : QStringLiteral(".part"));
+    printer.setOutputFileName(partial);
+    bool ok = PaintJournalPages(printer, job, error);
+    printer.setOutputFileName(target);
+    if (ok) {
+        QFile::remove(target);
+        ok = QFile::rename(partial, target);
+        if (!ok && error)
+            *error = QStringLiteral("не удалось записать файл %1").arg(target);
+    }
+    if (!ok)
+        QFile::remove(partial);
+    return ok;
+}
+
+namespace {
+bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *error)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -163,9 +194,17 @@ bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error
     paintRow(titles, titleFont, titleHeight, true);
 
     const int rows = job.model ? job.model->rowCount() : 0;
+    ProgressStep(QStringLiteral("Печать журнала"), rows);
     bool rowsOnPage = false;
     QStringList texts;
     for (int r = 0; r < rows; ++r) {
+        if (!ProgressAdvance(r)) { // stopped: the job is cancelled, nothing more is printed
+            printer.abort();
+            painter.end();
+            if (error)
+                error->clear();
+            return false;
+        }
         texts.clear();
         for (const TPrintColumn &c : job.columns)
             texts << job.model->data(job.model->index(r, c.modelColumn), Qt::DisplayRole).toString();
@@ -187,3 +226,4 @@ bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error
     }
     return true;
 }
+} // namespace

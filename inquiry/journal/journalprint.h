@@ -41,4 +41,7 @@ QVector<TPrintLine> JournalTextAfter();
 // Paints the job on the printer: the text before, the table with its column titles on every
 // page and rows as tall as their wrapped text, the text after, page numbers at the foot.
 // False with a reason when the printer cannot be started.
+// A file output is written under a temporary name and renamed when complete. The rows
+// advance the open progress (progress.h); when the user stops it, the job is cancelled,
+// false is returned and *error left empty.
 bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error = nullptr);

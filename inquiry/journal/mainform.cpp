@@ -8,6 +8,7 @@
 #include "inifile.h"
 #include "journalheader.h"
 #include "journalmodel.h"
+#include "progress.h"
 #include "querymodel.h"
 #include "russianui.h"
 #include "tdb.h"
@@ -668,6 +669,9 @@ bool TMainForm::edYearChanging(int newYear)
 
 bool TMainForm::changeJournal(const std::function<void()> &change)
 {
+    // A large year takes a moment to read: shown, not stoppable (the journal would be left
+    // without rows).
+    TProgressScope progress(ProductName(), QStringLiteral("Чтение журнала"), false);
     try {
         change();
         return true;

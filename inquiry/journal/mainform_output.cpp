@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "journalmodel.h"
 #include "journalprint.h"
+#include "progress.h"
 #include "querymodel.h"
 #include "tdb.h"
 
@@ -114,8 +115,11 @@ bool TMainForm::PrintJournal(QPrinter &printer)
     }
 
     QString error;
+    TProgressScope progress(QStringLiteral("Печать"), QStringLiteral("Печать журнала"));
     if (PaintJournal(printer, job, &error))
         return true;
+    if (progress.stopped())
+        return false;
     ShowError(ProductName(), QStringLiteral("Не удалось напечатать журнал: ") + error + QLatin1Char('.'));
     return false;
 }
@@ -168,6 +172,9 @@ void TMainForm::RunArchiver(const QString &archivePath)
         break;
     case TDB::TArchiveResult::Failed:
         ShowErrorDetail(caption, QStringLiteral("Не удалось создать резервную копию в файле %1.").arg(path), r.output);
+        break;
+    case TDB::TArchiveResult::Stopped:
+        ShowInfo(caption, QStringLiteral("Создание резервной копии остановлено. Файл %1 не записан.").arg(path));
         break;
     }
 }

@@ -1,6 +1,9 @@
 #include "chartform.h"
 
+#include "dberror.h"
 #include "dialogs.h"
+#include "engineprogress.h"
+#include "progress.h"
 #include "shell.h"
 #include "tdb.h"
 #include "workbook.h"
@@ -421,11 +424,22 @@ QStringList TChartForm::legendTexts() const { return m_legend->texts(); }
 
 void TChartForm::btnShowClick()
 {
-    clearSeries();
     const int type = m_typeIds.value(cbInqType->currentIndex(), QStringLiteral("0")).toInt();
     const std::unique_ptr<TQuery> counts =
         m_db.ChartCounts(type, cbDependOn->currentIndex(), rgDate->checkedId(), dtDateStart->date(), dtDateEnd->date());
-    counts->open();
+    {
+        // Counting over many years takes a while: its progress is shown, and it can be stopped.
+        TProgressScope progress(QStringLiteral("Диаграммы"), QStringLiteral("Подсчёт запросов"));
+        TEngineProgress engine(m_db.zServer);
+        try {
+            counts->open();
+        } catch (const TDbError &) {
+            if (progress.stopped())
+                return; // the chart shown stays
+            throw;
+        }
+    }
+    clearSeries();
     // One point per row, in the order the counts come: two groups of one name stay two.
     for (int r = 0; r < counts->recordCount(); ++r)
         addPoint(counts->valueAt(r, 1).toString(), counts->valueAt(r, 0).toDouble());

@@ -116,7 +116,7 @@ TReportForm::TReportForm(TDB &db, const QStringList &typeCaptions, const QString
 
     runReport = [this](const TReportRequest &request) {
         const TReportResult result = m_db.ShowReport(request);
-        if (!result.error.isEmpty())
+        if (!result.stopped && !result.error.isEmpty())
             ShowError(QStringLiteral("Ошибка"), result.error);
     };
 

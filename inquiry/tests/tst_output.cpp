@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 
@@ -331,6 +332,57 @@ private slots:
         QCOMPARE(cells.size(), 13);
         for (const QString &ref : cells.keys())
             QVERIFY2(ref.endsWith("2") && ref.size() == 2, qPrintable(ref));
+    }
+
+    // Stopped by «Отмена»: the export saves and opens nothing; the archive leaves the earlier
+    // file as it was and no temporary file beside it; the database is unchanged.
+    void stoppedExportAndArchive()
+    {
+        TAppFolder app;
+        QStringList sql = YearTablesSql(2026);
+        for (int i = 1; i <= 3; ++i)
+            sql << inquiry(2026, "inquiry_type, reg_date, reg_id", QString("1, '2026-03-02', %1").arg(i));
+        app.exec(sql);
+        TDB db;
+        QTemporaryDir temp;
+        Session().TempDir = temp.path();
+        const QByteArray database = fileText(db.databaseFile());
+        TRecordingShell shell;
+        MakeArchiveOnRun(shell);
+        {
+            TScriptedDialogs dialogs;
+            dialogs.stopAtStep = "Запись запросов";
+            QCOMPARE(db.ExportJournal(), QString());
+            QVERIFY(dialogs.progressStopped);
+            QCOMPARE(dialogs.progressSteps.first(), QString("Экспорт журнала"));
+            QVERIFY(dialogs.shown.isEmpty());
+        }
+        QVERIFY(shell.calls.isEmpty());
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+
+        const QString target = app.file("Копия.zip");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        {
+            TScriptedDialogs dialogs;
+            dialogs.stopAtStep = "Упаковка";
+            QCOMPARE(int(db.ArchiveData(target).outcome), int(TDB::TArchiveResult::Stopped));
+            QVERIFY(dialogs.progressStopped);
+        }
+        QCOMPARE(shell.calls.size(), 1);
+        QVERIFY(!QFile::exists(shell.last()->arguments.at(1))); // the half-made archive is gone
+        QCOMPARE(fileText(target), QByteArray("old"));
+        QCOMPARE(QDir(app.file("")).entryList({"Копия*"}, QDir::Files), QStringList{"Копия.zip"});
+        QCOMPARE(fileText(db.databaseFile()), database);
+
+        // Not stopped, the same scripted progress lets both finish.
+        TScriptedDialogs dialogs;
+        QVERIFY(!db.ExportJournal().isEmpty());
+        QCOMPARE(int(db.ArchiveData(target).outcome), int(TDB::TArchiveResult::Saved));
+        QVERIFY(!dialogs.progressStopped);
+        QCOMPARE(fileText(target), QByteArray("new archive"));
     }
 
     // ---- status upload ----------------------------------------------------------------------

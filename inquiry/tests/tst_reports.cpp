@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "generator.h"
 #include "recordingshell.h"
+#include "scripteddialogs.h"
 #include "tdb.h"
 #include "workbook.h"
 #include "yeartables.h"
@@ -479,6 +480,29 @@ void TestReports::failures()
         TReportResult busyDocs = db.ShowReport(Request(4, QDate(2025, 1, 1), QDate(2025, 12, 31)));
         QVERIFY(!busyDocs.error.isEmpty());
         QVERIFY(lock.exec("ROLLBACK"));
+    }
+
+    // Stopped by «Отмена» before a statement (the general and the document-use report after
+    // their first one, with the temporary view made): no file, nothing opened, no v_temp left.
+    // The yearly and 1-МУ reports lost their templates above.
+    {
+        const int opened = shell.calls.size();
+        const QStringList files = QDir(temp.path()).entryList(QDir::Files);
+        const QList<QPair<int, int>> stops{{0, 2}, {1, 1}, {3, 1}, {4, 2}}; // kind, statement
+        for (const auto &[kind, stopAt] : stops) {
+            TScriptedDialogs dialogs;
+            dialogs.stopAtAdvance = stopAt;
+            const TReportResult stopped = db.ShowReport(Request(kind, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+            QVERIFY2(stopped.stopped && dialogs.progressStopped, qPrintable(QString::number(kind)));
+            QVERIFY(stopped.path.isEmpty());
+            QVERIFY(stopped.error.isEmpty());
+            QVERIFY(dialogs.shown.isEmpty());
+        }
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), files);
+        QCOMPARE(shell.calls.size(), opened);
+        QSqlQuery view(db.zServer.db());
+        QVERIFY(view.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && view.next());
+        QCOMPARE(view.value(0).toInt(), 0);
     }
 
     QCOMPARE(FileHash(dbFile), before); // the reports only read

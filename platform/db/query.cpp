@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "progress.h"
 #include "queryinternal.h"
 #include "statement.h"
 #include "transaction.h"
@@ -259,7 +260,7 @@ QString TQuery::updateTable() const
 
 // ---- reading ------------------------------------------------------------------------------
 
-TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<void()> &started) const
+TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<TRowStore()> &started) const
 {
     const ParsedSql parsed = ParseParams(sqlText());
     QString sql = parsed.text;
@@ -311,10 +312,14 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<v
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw engineError(rc);
     if (started)
-        started();
-    out.rows.reset(columns);
+        out.rows = started();
+    out.rows.recycle(columns, m_lastShape);
+    const bool showProgress = ProgressActive();
     while (rc == SQLITE_ROW) {
         out.rows.appendFromStatement(stmt);
+        // A sign of life for a progress shown around a long read; reading is never cut short.
+        if (showProgress && (out.rows.rowCount() & 1023) == 0)
+            ProgressAdvance();
         rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE)
@@ -333,6 +338,7 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     for (int i = m_fields.size() - 1; i >= 0; --i)
         m_fieldLookup.insert(m_fields.at(i), i);
     m_rows = std::move(data.rows);
+    m_lastShape = m_rows.shape();
     dropShadows();
     m_buffer.clear();
     m_bufferCells = {};
@@ -386,7 +392,7 @@ void TQuery::close()
         return;
     emit aboutToReset();
     discardEdit();
-    m_rows.reset(0);
+    m_rows.reset(0); // the memory goes back; the next open reserves what this read filled
     dropShadows();
     std::vector<int>().swap(m_view);
     m_fields.clear();
@@ -447,17 +453,20 @@ void TQuery::reopen(const QStringList &lines)
 void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst)
 {
     // The rows read before are let go as soon as the new statement runs, before the new
-    // rows are read: holding both would double the memory and, with it, the time.
+    // rows are read: holding both would double the memory and, with it, the time. Their
+    // arrays are kept and filled again, so a read of the same size touches no new memory.
     bool started = false;
     Fetched data;
     try {
         data = fetch(masterValue, [this, &started] {
             started = true;
             emit aboutToReset();
+            TRowStore old = std::move(m_rows); // its arrays are filled again in place
             m_rows.reset(0);
             dropShadows();
             m_view.clear();
             m_current = -1;
+            return old;
         });
     } catch (const TDbError &) {
         if (started) { // nothing left to show: closed, as after a failed open

@@ -210,8 +210,9 @@ private:
         QStringList fields;
         TRowStore rows;
     };
-    // Runs the text; started is called once the statement runs, before rows are read.
-    Fetched fetch(const QVariant &masterValue, const std::function<void()> &started) const;
+    // Runs the text; started is called once the statement runs, before rows are read, and
+    // gives back the rows it let go, whose arrays the new rows are read into.
+    Fetched fetch(const QVariant &masterValue, const std::function<TRowStore()> &started) const;
     // Takes fetched rows as the dataset's (announced: aboutToReset was emitted already).
     void install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, bool announced);
     void reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst);
@@ -248,6 +249,7 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_fieldLookup; // exact names -> position (first of duplicates)
     TRowStore m_rows;            // all fetched rows, in query order
+    TRowStore::Shape m_lastShape; // what the last read filled, reserved for the next one
     std::vector<int> m_view;     // visible rows: indices into m_rows, sorted and filtered
     int m_current = -1;
     bool m_eof = true;

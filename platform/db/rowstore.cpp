@@ -60,9 +60,44 @@ void TRowStore::reset(int columns)
     m_columns.clear();
     m_columns.resize(size_t(std::max(columns, 0)));
     m_rows = 0;
+    m_recycled = false;
 }
 
 void TRowStore::clearRows() { reset(columnCount()); }
+
+TRowStore::Shape TRowStore::shape() const
+{
+    Shape out;
+    out.rows = size_t(m_rows);
+    out.arena.reserve(m_columns.size());
+    for (const Column &c : m_columns)
+        out.arena.push_back(c.arena.size());
+    return out;
+}
+
+void TRowStore::recycle(int columns, const Shape &hint)
+{
+    if (columns != columnCount()) {
+        reset(columns);
+    } else {
+        for (Column &c : m_columns) {
+            c.kinds.clear();
+            c.words.clear();
+            c.arena.clear();
+            c.others.clear();
+        }
+        m_rows = 0;
+        m_recycled = true;
+    }
+    const bool sameColumns = hint.arena.size() == m_columns.size();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        c.kinds.reserve(hint.rows);
+        c.words.reserve(hint.rows);
+        if (sameColumns)
+            c.arena.reserve(hint.arena[i]);
+    }
+}
 
 void TRowStore::appendTextUnits(Column &c, const QChar *units, qsizetype size)
 {
@@ -154,14 +189,29 @@ void TRowStore::removeRow(int row)
     --m_rows;
 }
 
+namespace {
+
+// Growing by doubling leaves up to half of an array unused; storage kept from an earlier,
+// larger read may leave more. Only what is beyond twice the need (and a little) goes back.
+template <typename T> void ShrinkIfLoose(std::vector<T> &v, bool recycled)
+{
+    const size_t need = v.size();
+    const size_t slack = recycled ? need + 4096 : need / 8 + 1024;
+    if (v.capacity() > need + slack)
+        v.shrink_to_fit();
+}
+
+} // namespace
+
 void TRowStore::squeeze()
 {
     for (Column &c : m_columns) {
-        c.kinds.shrink_to_fit();
-        c.words.shrink_to_fit();
-        c.arena.shrink_to_fit();
+        ShrinkIfLoose(c.kinds, m_recycled);
+        ShrinkIfLoose(c.words, m_recycled);
+        ShrinkIfLoose(c.arena, m_recycled);
         c.others.shrink_to_fit();
     }
+    m_recycled = false;
 }
 
 qint64 TRowStore::integerAt(int row, int column) const

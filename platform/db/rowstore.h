@@ -28,6 +28,17 @@ public:
 
     void reset(int columns); // no rows, the given number of columns
     void clearRows();        // no rows, the same columns
+
+    // How much a read filled: rows and each column's arena, to reserve the next read at.
+    struct Shape {
+        size_t rows = 0;
+        std::vector<size_t> arena; // text units by column
+    };
+    Shape shape() const;
+    // No rows, the given number of columns, keeping the arrays already held (a read of the
+    // same size again fills memory that is already resident, and nothing grows by copying)
+    // and reserving at least the given shape.
+    void recycle(int columns, const Shape &hint);
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
@@ -36,7 +47,9 @@ public:
     void appendFromStatement(sqlite3_stmt *stmt);
     void appendNullRow();
     void removeRow(int row);
-    // Gives back the memory that growing left unused (after the last row was read).
+    // Gives back the memory that growing left unused (after the last row was read) when it
+    // is more than the rows need again; storage kept from a larger read of the same query
+    // stays up to twice the rows, so that reading the larger set again copies nothing.
     void squeeze();
 
     Kind kind(int row, int column) const { return Kind(m_columns[size_t(column)].kinds[size_t(row)]); }
@@ -78,6 +91,7 @@ private:
 
     std::vector<Column> m_columns;
     int m_rows = 0;
+    bool m_recycled = false; // the arrays were kept from an earlier read
 };
 
 // Case-folded copies of one column's texts by source row (QString::toCaseFolded of the

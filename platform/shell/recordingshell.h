@@ -2,6 +2,7 @@
 // A shell seam for tests: records every request and answers from values the test sets.
 // Installs itself on construction and restores the previous seam on destruction.
 
+#include "progress.h"
 #include "shell.h"
 
 #include <QList>
@@ -39,6 +40,11 @@ public:
         calls.append({QStringLiteral("run"), program, arguments});
         if (onRun)
             onRun(program, arguments);
+        if (!ProgressAdvance()) {
+            RunResult stopped;
+            stopped.started = stopped.stopped = true;
+            return stopped;
+        }
         if (!runResults.isEmpty())
             return runResults.dequeue();
         RunResult ok;

@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "progress.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -148,11 +150,21 @@ TShell::RunResult TSystemShell::run(const QString &program, const QStringList &a
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (timeoutMs > 0)
         timer.start(timeoutMs);
+    // The progress dialog, when work shows one, takes its «Отмена» at each advance.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!ProgressAdvance()) {
+            result.stopped = true;
+            loop.quit();
+        }
+    });
+    if (ProgressActive())
+        poll.start(50);
     if (process.state() != QProcess::NotRunning)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (process.state() != QProcess::NotRunning) {
-        result.timedOut = true;
+        result.timedOut = !result.stopped;
         process.kill();
         process.waitForFinished(5000);
         result.output = process.readAll();

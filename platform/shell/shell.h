@@ -18,6 +18,7 @@ public:
         bool timedOut = false; // it was still running when the wait ended (it was killed)
         int exitCode = -1;     // valid when started and not timed out
         QByteArray output;     // standard output and standard error, merged
+        bool stopped = false;  // the user stopped the work's progress while it ran (it was killed)
     };
 
     virtual ~TShell() = default;
@@ -37,7 +38,8 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
     // A program run with its arguments and waited for, up to timeoutMs (<= 0: no limit).
     // Standard input is closed. While waiting, the event loop runs without user input, so
-    // windows repaint but take no clicks or keys.
+    // windows repaint but take no clicks or keys; an open progress (progress.h) is advanced,
+    // and when its user presses «Отмена» the program is killed (RunResult::stopped).
     virtual RunResult run(const QString &program, const QStringList &arguments,
                           int timeoutMs = -1) = 0;
 };

@@ -1,6 +1,7 @@
 // The program's message box as the user meets it: outside text shown as it is, never as
 // markup, and a long text in a scrollable detail area that keeps the box on the screen.
 #include "messagebox.h"
+#include "progressdialog.h"
 #include "qtdialogs.h"
 
 #include <QApplication>
@@ -117,6 +118,43 @@ private slots:
                                        Qt::LeftButton);
                  }),
                  TDialogs::Answer::No);
+    }
+
+    // Long work through the seam: the dialog appears, says what is being done, keeps
+    // advancing, and a click on its «Отмена» (the one window that takes input while it is
+    // shown) stops the work; a part that must not be cut offers no «Отмена».
+    void progressStopsAtCancel()
+    {
+        TQtDialogs seam;
+        SetDialogs(&seam);
+        {
+            TProgressScope scope("Отчёт", "Составление отчёта");
+            auto &dialog = dynamic_cast<TProgressDialog &>(scope.progress());
+            dialog.setShowDelay(0);
+            ProgressStep("Чтение запросов за 2025 год", 100);
+            QVERIFY(ProgressAdvance(10));
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.findChild<QLabel *>("lblProgress")->text(), QString("Чтение запросов за 2025 год…"));
+            auto *cancel = dialog.findChild<QPushButton *>("btnCancel");
+            QVERIFY(cancel && cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTest::qWait(60);
+            QVERIFY(!ProgressAdvance(20));
+            QVERIFY(scope.stopped() && ProgressStopRequested());
+        }
+        QVERIFY(!ProgressActive());
+        {
+            TProgressScope scope("Резервная копия", "Копирование базы данных", false);
+            auto &dialog = dynamic_cast<TProgressDialog &>(scope.progress());
+            dialog.setShowDelay(0);
+            QVERIFY(ProgressAdvance());
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(!dialog.findChild<QPushButton *>("btnCancel")->isVisible());
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QTest::qWait(60);
+            QVERIFY(ProgressAdvance());
+        }
+        SetDialogs(nullptr);
     }
 
     void splitting_data()

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "progress.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -22,6 +24,8 @@ SilentDialogs g_silent;
 TDialogs *g_current = &g_silent;
 
 } // namespace
+
+std::unique_ptr<TProgress> TDialogs::progress(const QString &, bool) { return NewSilentProgress(); }
 
 TDialogs &Dialogs() { return *g_current; }
 

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QPrinter;
+class TProgress;
 
 class TDialogs {
 public:
@@ -51,6 +54,9 @@ public:
     // The printer setup: the user chooses a printer (or a PDF file) and its options on the
     // printer given, whose settings (orientation, say) are preset. False when cancelled.
     virtual bool printerSetup(QPrinter &printer) = 0;
+    // The progress of long work (progress.h: open it through TProgressScope), shown with
+    // the caption and, when stoppable, «Отмена». The base form shows nothing.
+    virtual std::unique_ptr<TProgress> progress(const QString &caption, bool stoppable);
 };
 
 // The path with the suffix added when its file name has none ("Копия" -> "Копия.zip").

@@ -4,6 +4,7 @@
 // Installs itself on construction and restores the previous seam on destruction.
 
 #include "dialogs.h"
+#include "progress.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -77,9 +78,50 @@ public:
         return printerAnswer ? printerAnswer(printer) : false;
     }
 
+    // Progress: every caption and step shown is recorded ("caption" once, then each step
+    // text); the user presses «Отмена» at the first advance of a step whose text contains
+    // stopAtStep (when stoppable then), or at the advance numbered stopAtAdvance (from 1,
+    // over all progress shown). progressStopped tells whether it was pressed.
+    QStringList progressSteps;
+    QString stopAtStep;
+    int stopAtAdvance = -1;
+    int progressAdvances = 0;
+    bool progressStopped = false;
+    std::unique_ptr<TProgress> progress(const QString &caption, bool stoppable) override
+    {
+        progressSteps << caption;
+        return std::make_unique<Progress>(*this, stoppable);
+    }
+
     const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
 
 private:
+    class Progress final : public TProgress {
+    public:
+        Progress(TScriptedDialogs &owner, bool stoppable) : m_owner(owner), m_stoppable(stoppable) {}
+        void setStep(const QString &text, qint64) override
+        {
+            m_step = text;
+            m_owner.progressSteps << text;
+        }
+        bool advance(qint64) override
+        {
+            ++m_owner.progressAdvances;
+            const bool atStep = !m_owner.stopAtStep.isEmpty() && m_step.contains(m_owner.stopAtStep);
+            if (m_stoppable && !m_stopped && (atStep || m_owner.progressAdvances == m_owner.stopAtAdvance))
+                m_stopped = m_owner.progressStopped = true;
+            return !m_stopped;
+        }
+        void setStoppable(bool stoppable) override { m_stoppable = stoppable; }
+        bool stopRequested() const override { return m_stopped; }
+
+    private:
+        TScriptedDialogs &m_owner;
+        QString m_step;
+        bool m_stoppable;
+        bool m_stopped = false;
+    };
+
     QString nextPath() { return paths.isEmpty() ? QString() : paths.dequeue(); }
     TDialogs *m_previous = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "qtdialogs.h"
 
 #include "messagebox.h"
+#include "progressdialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -81,4 +82,9 @@ bool TQtDialogs::printerSetup(QPrinter &printer)
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<TProgress> TQtDialogs::progress(const QString &caption, bool stoppable)
+{
+    return std::make_unique<TProgressDialog>(caption, stoppable, QApplication::activeWindow());
 }

@@ -18,4 +18,5 @@ public:
     QString saveFileAs(const QString &title, const QString &path, const QStringList &filters,
                        const QString &defaultSuffix) override;
     bool printerSetup(QPrinter &printer) override;
+    std::unique_ptr<TProgress> progress(const QString &caption, bool stoppable) override;
 };
