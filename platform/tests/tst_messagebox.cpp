@@ -147,7 +147,7 @@ private slots:
             TProgressScope scope("Резервная копия", "Копирование базы данных", false);
             auto &dialog = dynamic_cast<TProgressDialog &>(scope.progress());
             dialog.setShowDelay(0);
-            QVERIFY(ProgressAdvance());
+            ProgressStep("Копирование базы данных", 0);
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QVERIFY(!dialog.findChild<QPushButton *>("btnCancel")->isVisible());
             QTest::keyClick(&dialog, Qt::Key_Escape);
