@@ -6,6 +6,7 @@
 #include "application.h"
 #include "inquiryform.h"
 #include "mainform.h"
+#include "russianui.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 
@@ -47,6 +48,7 @@ qint64 scalar(TDB &db, const QString &sql)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // Tahoma and Russian, as the journal has them
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

@@ -7,6 +7,7 @@
 #include "shotutil.h"
 #include "chartform.h"
 #include "mainform.h"
+#include "russianui.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 
@@ -24,6 +25,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // Tahoma and Russian, as the journal has them
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

@@ -6,6 +6,7 @@
 #include "application.h"
 #include "shotutil.h"
 #include "reportform.h"
+#include "russianui.h"
 #include "tdb.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // Tahoma and Russian, as the journal has them
     const QString out = ParseShotArguments(app);
     SetSessionDate(QDate::currentDate());
     TDB db;
