@@ -2,11 +2,11 @@
 // documentation: cardshots --dir <program folder> --out <folder>
 
 #include "addressform.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "application.h"
 #include "inquiryform.h"
 #include "mainform.h"
-#include "russianui.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 
@@ -48,7 +48,7 @@ qint64 scalar(TDB &db, const QString &sql)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    SetupRussianUi(); // Tahoma and Russian, as the journal has them
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

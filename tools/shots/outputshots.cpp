@@ -4,10 +4,10 @@
 // into a PDF file (turn its pages into pictures with pdftoppm).
 
 #include "application.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "chartform.h"
 #include "mainform.h"
-#include "russianui.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 
@@ -25,7 +25,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    SetupRussianUi(); // Tahoma and Russian, as the journal has them
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

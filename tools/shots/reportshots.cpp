@@ -4,9 +4,9 @@
 // positions «Общий об исполнении» and «По исполнителям» as PNG files.
 
 #include "application.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "reportform.h"
-#include "russianui.h"
 #include "tdb.h"
 
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    SetupRussianUi(); // Tahoma and Russian, as the journal has them
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     SetSessionDate(QDate::currentDate());
     TDB db;
