@@ -249,7 +249,7 @@ private slots:
         QVERIFY2(pages >= 5, qPrintable(QString::number(pages)));
         // Column titles on every page, every row once, the total at the end.
         QCOMPARE(text.count("Дата рег."), pages);
-        QCOMPARE(text.count("Заявител"), 300 + pages); // a narrow column's title may wrap
+        QCOMPARE(text.count("Заявитель"), 300 + pages); // the squeezed applicant prints readable
         QCOMPARE(text.count("Обращение номер"), 300);
         QVERIFY(text.contains(QString("Страница %1").arg(pages)));
         QVERIFY(text.contains("Итого запросов: 300"));
