@@ -73,11 +73,13 @@ class Session:
         runtime = os.path.join(self.dir, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
+        temp = os.path.join(self.dir, "tmp")  # reports and letters stay in the scenario's folder
+        os.makedirs(temp)
         self.env = dict(os.environ)
         for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LC_ALL"):
             self.env.pop(var, None)
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        LANG="C.UTF-8")
+                        LANG="C.UTF-8", TMPDIR=temp, TEMP=temp)
         self._make_fake_programs()
         self._start_display()
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,

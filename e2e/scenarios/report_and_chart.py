@@ -27,7 +27,7 @@ def steps(s):
             "the report was not handed to the spreadsheet program: %s" % s.started_programs())
     line = [x for x in s.started_programs() if x.startswith("soffice")][0]
     book = line.split(" -n ", 1)[1]
-    check(os.path.isfile(book) and book.endswith(".xlsx"), "no workbook at " + book)
+    check(book.startswith(s.dir) and os.path.isfile(book) and book.endswith(".xlsx"), "no workbook at " + book)
     with zipfile.ZipFile(book) as z:
         sheet = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
     check("<c " in sheet, "the report's sheet is empty")
@@ -48,7 +48,6 @@ def steps(s):
     s._wait(lambda: os.path.exists(picture), 10, "the chart was not saved")
     check(coloured_pixels(picture) > 500, "the saved chart shows no bars")
     check(("xdg-open " + s.dir) in s.started_programs(), "the chart's folder was not opened: %s" % s.started_programs())
-    os.remove(book)
 
 
 def coloured_pixels(path):
