@@ -77,6 +77,7 @@ class Session:
             self.env.pop(var, None)
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         LANG="C.UTF-8")
+        self._office_stub()
         self._start_display()
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -84,6 +85,25 @@ class Session:
                    10, "the window manager did not start")
         self._cyrillic_keys()
         self.start_journal()
+
+    def _office_stub(self):
+        """LibreOffice is not started: a stub named soffice, found first on PATH, writes
+        the arguments it was given (one call a line) into office.log."""
+        bin_dir = os.path.join(self.dir, "bin")
+        os.makedirs(bin_dir)
+        stub = os.path.join(bin_dir, "soffice")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\necho "$@" >> "%s"\n' % os.path.join(self.dir, "office.log"))
+        os.chmod(stub, 0o755)
+        self.env["PATH"] = bin_dir + os.pathsep + self.env.get("PATH", "")
+
+    def office_calls(self):
+        """The argument lines the office stub was called with so far."""
+        path = os.path.join(self.dir, "office.log")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return f.read().splitlines()
 
     def _start_display(self):
         read_fd, write_fd = os.pipe()

@@ -94,17 +94,8 @@ void TMainForm::miReturnToRegClick()
 {
     if (!m_db || !m_card)
         return;
-    m_db->SetJournalSource(&m_db->zInquiry);
     miReturnToReg->setVisible(false);
-    m_db->NewInquiry();
-    TQuery &q = m_db->zInquiry;
-    const TRegInq &kept = m_db->PendingReg;
-    q.setValue(QStringLiteral("reg_date"), kept.reg_date.date().toString(Qt::ISODate));
-    q.setValue(QStringLiteral("inquiry_type"), kept.inquiry_type);
-    q.setValue(QStringLiteral("source_id"), kept.source_id);
-    q.setValue(QStringLiteral("subject"), kept.subject);
-    q.setValue(QStringLiteral("topic_id"), kept.topic_id);
-    q.setValue(QStringLiteral("count"), 1);
+    m_db->ReturnToRegistration();
     if (m_card->ShowModal() != TInquiryForm::ResultCancel)
         RefreshStatusCounters();
     else

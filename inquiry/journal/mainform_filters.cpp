@@ -2,12 +2,12 @@
 
 #include "mainform.h"
 
+#include "dateedit.h"
 #include "querymodel.h"
 #include "tdb.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
