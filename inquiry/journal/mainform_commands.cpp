@@ -84,6 +84,10 @@ void TMainForm::actNewExecute()
         m_db->SetJournalSource(&m_db->zDoubles);
         miReturnToReg->setVisible(true);
         RefreshShownCount();
+        // The card closed while leaving a field, from its question: the window system
+        // leaves no window active then, so the journal takes the keyboard back itself.
+        activateWindow();
+        MainGrid->setFocus();
         return;
     }
     m_db->zInquiry.refresh();

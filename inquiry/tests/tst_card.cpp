@@ -1,6 +1,7 @@
 // The inquiry card and the address picker, offscreen.
 
 #include "cardfixture.h"
+#include "dateedit.h"
 #include "regionlists.h"
 
 #include <QCheckBox>
