@@ -209,6 +209,9 @@ void TMainForm::cbSelParamChange(int kind)
 
 void TMainForm::btnSelApplyClick()
 {
+    // A period still being typed is taken (or refused) before the selection is made.
+    if (dtSelFrom->isEnabled() && (!dtSelFrom->acceptInput() || !dtSelTo->acceptInput()))
+        return;
     if (!m_db)
         return;
     QString column;

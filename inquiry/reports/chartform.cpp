@@ -419,6 +419,9 @@ QStringList TChartForm::legendTexts() const { return m_legend->texts(); }
 
 void TChartForm::btnShowClick()
 {
+    // A period still being typed is taken (or refused) before it is counted.
+    if (!dtDateStart->acceptInput() || !dtDateEnd->acceptInput())
+        return;
     clearSeries();
     const int type = m_typeIds.value(cbInqType->currentIndex(), QStringLiteral("0")).toInt();
     const std::unique_ptr<TQuery> counts =

@@ -260,6 +260,9 @@ TReportRequest TReportForm::currentRequest() const
 
 void TReportForm::btnExecuteClick()
 {
+    // A period still being typed is taken (or refused) before the report runs.
+    if (!dtStart->acceptInput() || !dtEnd->acceptInput())
+        return;
     if (dtStart->date() > dtEnd->date()) {
         ShowInfo(QStringLiteral("Неверный период"), QStringLiteral("Конечная дата не должна быть меньше начальной"));
         return;

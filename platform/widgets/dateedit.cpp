@@ -55,7 +55,7 @@ QIcon ArrowIcon(const QPalette &palette)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(palette.color(QPalette::Text));
-    const QPointF points[] = {{2.0, 4.0}, {10.0, 4.0}, {6.0, 9.0}};
+    const QPointF points[] = {{3.0, 5.0}, {9.0, 5.0}, {6.0, 8.5}};
     p.drawPolygon(points, 3);
     return QIcon(pixmap);
 }
