@@ -276,6 +276,36 @@ class Session:
                 start = None
         return spans
 
+    # ---- copying what a window shows -------------------------------------------------
+    def copied(self, selection="clipboard"):
+        """The text the user copied (ctrl+c) last, as another program pastes it; "" when none."""
+        return _run(["xclip", "-o", "-selection", selection], env=self.env, check=False)
+
+    def copy_field(self):
+        """Selects the whole text of the focused field and copies it (ctrl+a, ctrl+c)."""
+        self.key("ctrl+a", "ctrl+c")
+        return self.copied()
+
+    def copy_message(self, x=90, y=22):
+        """The text of the active message box as a user copies it: a triple click on its
+        text selects the paragraph, ctrl+c copies it."""
+        w = self.active_window()
+        self.xdo("mousemove", "--window", w, str(x), str(y))
+        time.sleep(0.1)
+        self.xdo("click", "--repeat", "3", "--delay", "60", "1")
+        time.sleep(0.2)
+        self.key("ctrl+c")
+        return self.copied()
+
+    def menu(self, index, item):
+        """Runs item number `item` (from 0, separators not counted) of the journal's menu
+        number `index` (0 «Журнал», 1 «Запросы», 2 «Отчёты», 3 «Настройка», 4 «Справка»):
+        a click opens the first menu, the arrow keys go on to the menu and down to the item
+        (a menu reached by the keyboard opens with its first item chosen), Return runs it."""
+        self.click(25, 10)
+        keys = ["Right"] * index + ["Down"] * (item + (0 if index else 1)) + ["Return"]
+        self.key(*keys)
+
     # ---- the database --------------------------------------------------------------
     @property
     def database(self):

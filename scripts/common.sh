@@ -23,6 +23,7 @@ PACKAGES=(
   imagemagick            # scripts/run: the screenshot of that display
   openbox                # the end-to-end tests: a window manager on the virtual display
   x11-utils x11-xserver-utils  # the end-to-end tests: xprop, xwininfo, xmodmap
+  xclip                  # the end-to-end tests: what a message box says, copied as a user copies it
   dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
 )
 

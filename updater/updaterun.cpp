@@ -243,6 +243,33 @@ void TUpdateRun::failUnchanged(const QString &text)
     m_error = text + QStringLiteral("\n\n") + kUnchanged;
 }
 
+// Only the database itself is copied, updated and swapped in whole: a script that changes
+// another database file through ATTACH would change it for good, even when the update
+// fails. Such a script is refused before anything runs. ('' and ':memory:' are allowed.)
+bool TUpdateRun::refuseAttachedFile()
+{
+    for (int i = 0; i < m_statements.size(); ++i) {
+        QString file;
+        if (!AttachesDatabaseFile(m_statements.at(i).text, &file))
+            continue;
+        m_failedIndex = i + 1;
+        m_failedLine = m_statements.at(i).line;
+        m_failedText = m_statements.at(i).text;
+        const QString which = file.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(file);
+        failUnchanged(QStringLiteral("Файл обновления %1, оператор %2 (строка %3), подключает другую базу "
+                                     "данных%4 (ATTACH). Обновление заменяет целиком только эту базу данных, "
+                                     "а изменения другой остались бы в ней и при сбое, поэтому файл обновления "
+                                     "не выполняется. Подключать можно только временную базу данных "
+                                     "(ATTACH ':memory:').")
+                          .arg(QFileInfo(m_scriptPath).fileName())
+                          .arg(i + 1)
+                          .arg(m_statements.at(i).line)
+                          .arg(which));
+        return true;
+    }
+    return false;
+}
+
 void TUpdateRun::failStatement(int index, const TScriptStatement &s, int code, const QString &message)
 {
     m_failedIndex = index + 1;
@@ -559,6 +586,8 @@ bool TUpdateRun::runScript()
                           .arg(QFileInfo(m_scriptPath).fileName(), when, appliedName));
         return false;
     }
+    if (refuseAttachedFile())
+        return false;
     if (!checkFolder() || !copyToWork()) {
         if (m_cancelled)
             failUnchanged(QStringLiteral("Обновление остановлено."));

@@ -39,6 +39,9 @@ QString DecodeScriptText(const QByteArray &bytes);
 // Whether a statement cannot run inside one enclosing transaction (BEGIN, COMMIT, VACUUM,
 // ATTACH, SAVEPOINT, PRAGMA journal_mode ...).
 bool BreaksTransaction(const QString &statement);
+// Whether a statement ATTACHes a database file (file: its name, empty when the statement
+// computes it). An in-memory or temporary database ('' or ':memory:') is no file.
+bool AttachesDatabaseFile(const QString &statement, QString *file);
 bool IsPragmaStatement(const QString &statement);
 bool IsBeginStatement(const QString &statement);
 bool IsCommitStatement(const QString &statement);
@@ -118,6 +121,7 @@ private:
     void closeOriginal();
     QString recoverInterrupted();
     QString appliedAt(const QByteArray &checksum, QString *fileName = nullptr) const;
+    bool refuseAttachedFile();
     bool checkFolder();
     bool copyToWork();
     bool applyToWork(sqlite3 *work);

@@ -78,6 +78,45 @@ bool BreaksTransaction(const QString &s)
     return false;
 }
 
+bool AttachesDatabaseFile(const QString &statement, QString *file)
+{
+    file->clear();
+    if (leadingWords(statement, 1).value(0) != QLatin1String("ATTACH"))
+        return false;
+    // SQLite's own parser reads the statement on a scratch connection (preparing runs
+    // nothing): its authorizer is given the file name when the name is a literal.
+    struct Seen {
+        bool attach = false;
+        bool literal = false;
+        QString name;
+    } seen;
+    sqlite3 *scratch = nullptr;
+    if (sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_set_authorizer(
+            scratch,
+            [](void *data, int action, const char *name, const char *, const char *, const char *) {
+                if (action == SQLITE_ATTACH) {
+                    auto *s = static_cast<Seen *>(data);
+                    s->attach = true;
+                    s->literal = name != nullptr;
+                    s->name = QString::fromUtf8(name ? name : "");
+                }
+                return int(SQLITE_OK);
+            },
+            &seen);
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        sqlite3_prepare_v2(scratch, sql.constData(), int(sql.size()), &prepared, nullptr);
+        sqlite3_finalize(prepared);
+    }
+    sqlite3_close(scratch);
+    // A temporary database (in memory, or the engine's own temporary file) leaves nothing
+    // behind; any other name, or one the statement computes, is a file the run would change.
+    if (seen.attach && seen.literal && (seen.name.isEmpty() || seen.name == QLatin1String(":memory:")))
+        return false;
+    *file = seen.literal ? seen.name : QString();
+    return true;
+}
 
 QList<TScriptStatement> SplitScriptWithLines(const QString &script)
 {

@@ -37,12 +37,13 @@ struct TExecutor {
     QString phone;
 };
 
-// A private folder for temporary questionnaires: TempDir/veltika-<uid>, mode 0700, ours.
-// When that name is taken by something else, a fresh private folder.
+// A private folder for temporary questionnaires: <temporary folder>/veltika-<uid>, mode 0700,
+// ours (TempDir, or the system's temporary folder when TempDir is gone). When that name is
+// taken by something else, a fresh private folder.
 QString PrivateTempFolder()
 {
     const QString path =
-        QDir(Session().TempDir).filePath(QStringLiteral("veltika-%1").arg(uint(getuid())));
+        QDir(TempFolder()).filePath(QStringLiteral("veltika-%1").arg(uint(getuid())));
     QDir().mkdir(path);
     const QFileInfo fi(path);
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -53,7 +54,7 @@ QString PrivateTempFolder()
                    QFile::WriteOther | QFile::ExeOther)))
             return path;
     }
-    QTemporaryDir fresh(QDir(Session().TempDir).filePath(QStringLiteral("veltika-XXXXXX")));
+    QTemporaryDir fresh(QDir(TempFolder()).filePath(QStringLiteral("veltika-XXXXXX")));
     fresh.setAutoRemove(false);
     return fresh.isValid() ? fresh.path() : QString();
 }
@@ -336,7 +337,7 @@ QString TDB::MakeQuestionnaire(const QHash<QString, QString> &shownTexts)
         const QString folder = PrivateTempFolder();
         if (folder.isEmpty()) {
             ShowError(QStringLiteral("Анкета"), QStringLiteral("Не удалось создать временную папку в «%1».")
-                                                     .arg(QDir::toNativeSeparators(Session().TempDir)));
+                                                     .arg(QDir::toNativeSeparators(TempFolder())));
             return {};
         }
         out = QDir(folder).filePath(QStringLiteral("temp.rtf"));

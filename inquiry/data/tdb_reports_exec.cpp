@@ -119,6 +119,25 @@ void WriteExecutionHead(TWorkbook &book, const TConnection &connection, int user
     book.setText(1, 1, QStringLiteral("Отчёт за период с ") + TitleDate(start) + QStringLiteral(" по ") + endText);
 }
 
+// How many lines a text takes when it wraps at blanks into lines of `width` characters (a
+// word longer than a line takes lines of its own).
+int WrappedLines(const QString &text, int width)
+{
+    int lines = 1, used = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int length = int(word.size());
+        if (used > 0 && used + 1 + length <= width) {
+            used += 1 + length;
+            continue;
+        }
+        if (used > 0)
+            ++lines;
+        lines += (length - 1) / width;
+        used = length - (length - 1) / width * width;
+    }
+    return lines;
+}
+
 // The template prepares a few type columns (borders, font, total formulas); a column
 // beyond them gets the layout of the first one, so every type column looks and sums alike.
 // `totalRow` is a row the template gives a total formula in each prepared column.
@@ -129,6 +148,12 @@ void WriteTypeHeading(TWorkbook &book, int col, const QString &name, int totalRo
     book.setText(2, col, name);
     book.setBold(2, col);
     book.setColumnWidth(col, 20);
+    // The heading wraps inside its column; the row grows to hold every line of it, so a
+    // long name does not run over the title above and the figures below.
+    const int lines = WrappedLines(name, 17);
+    const double height = lines * 13.0 + 2;
+    if (lines > 1 && height > book.rowHeight(2))
+        book.setRowHeight(2, height);
 }
 
 // The first total row of each template: headings (rows 1 and 2) and the labels of column A

@@ -522,6 +522,13 @@ void TstAnswers::questionnaire()
     QCOMPARE(v["ФИО_Р"], QStringLiteral("Иванова Ивана Ивановича"));
     QCOMPARE(v["Дата_рег"], QStringLiteral("10.02.2026"));
 
+    // A TempDir that is gone: the system's temporary folder, as reports use.
+    Session().TempDir = app.file("gone");
+    const QString fallback = db.MakeQuestionnaire({});
+    QVERIFY2(fallback.startsWith(QDir::tempPath() + QLatin1Char('/')), qPrintable(fallback));
+    QVERIFY(!QFileInfo::exists(Session().TempDir));
+    QFile::remove(fallback);
+
     // With questionnaires kept, it goes beside the answer.
     Session().AnketaEnabled = true;
     QCOMPARE(db.MakeQuestionnaire({}), db.AnswerFilePath(true));

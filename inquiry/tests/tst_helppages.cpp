@@ -1,11 +1,20 @@
 // The help pages describe the windows as they are: every control caption a page names (marked
 // <span class="ui">…</span>) is a caption of its window — a button, label, group, tab, menu
-// item, action or column title. A page that names captions must have its window here.
+// item, action or column title. A page that names captions must have its windows here (a page
+// may describe a window and the small windows it opens, such as the card and its address picker).
 
+#include "addressform.h"
+#include "authform.h"
+#include "chartform.h"
 #include "fixture.h"
+#include "inquiryform.h"
 #include "mainform.h"
+#include "reportform.h"
+#include "scripteddialogs.h"
+#include "setupform.h"
 #include "tdb.h"
 #include "templatesform.h"
+#include "usersform.h"
 #include "vocabform.h"
 #include "yeartables.h"
 
@@ -92,23 +101,52 @@ private slots:
 void TestHelpPages::captionsExistInTheirWindows()
 {
     TAppFolder app(QDate(2026, 3, 18));
+    TScriptedDialogs dialogs; // a window that reports a missing list file must not wait
     app.exec(YearTablesSql(2026));
     TDB db;
     Session().CurrentUser = {1, QStringLiteral("Администратор"), 4};
     using Factory = std::function<std::unique_ptr<QWidget>()>;
+    const auto make = [](auto *window) { return std::unique_ptr<QWidget>(window); };
     const Factory mainWindow = [&] {
-        auto form = std::make_unique<TMainForm>(nullptr, QDate(2026, 3, 18));
+        auto *form = new TMainForm(nullptr, QDate(2026, 3, 18));
         form->setDataModule(&db);
-        return std::unique_ptr<QWidget>(std::move(form));
+        return make(form);
     };
-    const Factory templates = [&] { return std::unique_ptr<QWidget>(std::make_unique<TTemplatesForm>(db)); };
-    const Factory vocab = [&] { return std::unique_ptr<QWidget>(std::make_unique<TVocabForm>(db)); };
-    const QMap<QString, Factory> windows = {
-        {QStringLiteral("journal.html"), mainWindow},
-        {QStringLiteral("journal-menu.html"), mainWindow},
-        {QStringLiteral("templates.html"), templates},
-        {QStringLiteral("templates-anketa.html"), templates},
-        {QStringLiteral("vocab-types.html"), vocab},
+    const Factory templates = [&] { return make(new TTemplatesForm(db)); };
+    const Factory vocab = [&] { return make(new TVocabForm(db)); };
+    const Factory card = [&] { return make(new TInquiryForm(db, nullptr)); };
+    const Factory address = [&] {
+        return make(new TAddressForm(app.path(), QDir(app.path()).filePath(QStringLiteral("Inquiry.ini"))));
+    };
+    const QStringList types = {QStringLiteral("Все"), QStringLiteral("Социально-правовые")};
+    const QStringList typeIds = {QStringLiteral("0"), QStringLiteral("1")};
+    const Factory reports = [&] { return make(new TReportForm(db, types, typeIds)); };
+    const Factory charts = [&] { return make(new TChartForm(db, typeIds, types, 0)); };
+    const Factory users = [&] { return make(new TUsersForm(db)); };
+    const Factory login = [&] { return make(new TAuthForm(db)); };
+    const Factory settings = [&] { return make(new TSetupForm(db)); };
+    const QMap<QString, QList<Factory>> windows = {
+        {QStringLiteral("index.html"), {mainWindow}},
+        {QStringLiteral("journal.html"), {mainWindow}},
+        {QStringLiteral("journal-menu.html"), {mainWindow}},
+        {QStringLiteral("journal-search.html"), {mainWindow}},
+        {QStringLiteral("journal-selection.html"), {mainWindow}},
+        {QStringLiteral("card-register.html"), {card, address}},
+        {QStringLiteral("card-execute.html"), {card}},
+        {QStringLiteral("card-answer.html"), {card}},
+        {QStringLiteral("reports.html"), {reports}},
+        {QStringLiteral("charts.html"), {charts}},
+        {QStringLiteral("templates.html"), {templates}},
+        {QStringLiteral("templates-anketa.html"), {templates}},
+        {QStringLiteral("vocab.html"), {vocab}},
+        {QStringLiteral("vocab-types.html"), {vocab}},
+        {QStringLiteral("vocab-topics.html"), {vocab}},
+        {QStringLiteral("vocab-status.html"), {vocab}},
+        {QStringLiteral("vocab-orgs.html"), {vocab}},
+        {QStringLiteral("vocab-regional.html"), {vocab}},
+        {QStringLiteral("users.html"), {users}},
+        {QStringLiteral("login.html"), {login}},
+        {QStringLiteral("settings.html"), {settings}},
     };
     const QDir pages(QStringLiteral(VELTIKA_HELP_PAGES));
     const QStringList files = pages.entryList({QStringLiteral("*.html")}, QDir::Files);
@@ -119,8 +157,11 @@ void TestHelpPages::captionsExistInTheirWindows()
         if (named.isEmpty())
             continue;
         QVERIFY2(windows.contains(file), qPrintable(file + QStringLiteral(" names captions but has no window here")));
-        const std::unique_ptr<QWidget> window = windows.value(file)();
-        const QSet<QString> captions = captionsOf(window.get());
+        QSet<QString> captions;
+        for (const Factory &factory : windows.value(file)) {
+            const std::unique_ptr<QWidget> window = factory();
+            captions += captionsOf(window.get());
+        }
         for (const QString &caption : named)
             QVERIFY2(captions.contains(caption), qPrintable(QStringLiteral("%1: «%2» is no caption of its window").arg(file, caption)));
         ++checked;

@@ -524,7 +524,8 @@ void TestReports::templatesComputedByLibreOffice()
 // the 1-МУ rows add up to what was received, an unknown source included, under «Прочие».
 void TestReports::anyNumberOfTypesAndSources()
 {
-    QStringList sql{"INSERT INTO v_inqtype (id, name) VALUES (6, 'Шестой вид'), (7, 'Седьмой вид'), (8, 'Восьмой вид')"};
+    QStringList sql{"INSERT INTO v_inqtype (id, name) VALUES (6, 'Архивные справки для многофункциональных центров'), "
+                    "(7, 'Седьмой вид'), (8, 'Восьмой вид')"};
     for (int id = 8; id <= 13; ++id)
         sql << QString("INSERT INTO v_source (id, source_name) VALUES (%1, 'Источник %1')").arg(id);
     sql << Inquiry(2025, {{"inquiry_type", "7"}, {"source_id", "1"}})
@@ -542,6 +543,8 @@ void TestReports::anyNumberOfTypesAndSources()
         Write(db, book, Request(kind, QDate(2025, 1, 1), QDate(2025, 12, 31)));
         // The 7th and 8th type columns take the first one's total formulas.
         QVERIFY(book.hasFormula(48, 8) && book.hasFormula(48, 9));
+        // The long heading of the 6th type wraps into three lines or more: row 2 holds them.
+        QVERIFY2(book.rowHeight(2) >= 3 * 13, qPrintable(QString::number(book.rowHeight(2))));
         QVERIFY2(book.saveAs(path), qPrintable(book.errorString()));
     }
 

@@ -83,6 +83,9 @@ public:
     void copyColumnLayout(int fromCol, int toCol);
     // Rows 1..rows and columns 1..cols are printed again on every page (0: none of them).
     void setPrintTitles(int rows, int cols);
+    // Height of a row in points (a spreadsheet program keeps it; 0: the row has none of its own).
+    void setRowHeight(int row, double points);
+    double rowHeight(int row) const;
 
     // Saves as an .xlsx file. False with errorString() when it cannot be written (the file
     // then does not exist or is as it was).

@@ -9,14 +9,21 @@ using namespace xlsx;
 #include <algorithm>
 #include <cmath>
 
-void TWorkbook::setColumnWidth(int col, double chars)
+namespace {
+// A size of its own on a column or row node: the value and the flag that marks it as set.
+void setOwnSize(pugi::xml_node node, const char *size, const char *flag, double value)
 {
-    pugi::xml_node node = d->colNode(col, true);
-    for (const char *a : {"width", "customWidth"})
+    for (const char *a : {size, flag})
         if (!node.attribute(a))
             node.append_attribute(a);
-    node.attribute("width").set_value(std::clamp(chars, 0.0, 255.0));
-    node.attribute("customWidth").set_value("1");
+    node.attribute(size).set_value(value);
+    node.attribute(flag).set_value("1");
+}
+} // namespace
+
+void TWorkbook::setColumnWidth(int col, double chars)
+{
+    setOwnSize(d->colNode(col, true), "width", "customWidth", std::clamp(chars, 0.0, 255.0));
 }
 
 double TWorkbook::columnWidth(int col) const
@@ -150,4 +157,15 @@ void TWorkbook::Data::writePrintTitles()
     name.append_attribute("name") = "_xlnm.Print_Titles";
     name.append_attribute("localSheetId") = "0";
     name.text().set(utf8(parts.join(QLatin1Char(','))).c_str());
+}
+
+void TWorkbook::setRowHeight(int row, double points)
+{
+    setOwnSize(d->rowAt(row).node, "ht", "customHeight", std::clamp(points, 0.0, 409.0));
+}
+
+double TWorkbook::rowHeight(int row) const
+{
+    const auto it = d->rows.find(row);
+    return it == d->rows.end() ? 0 : it->second.node.attribute("ht").as_double(0);
 }

@@ -18,7 +18,6 @@
 #include <QCommandLineParser>
 #include <QComboBox>
 #include <QDir>
-#include <QFocusEvent>
 #include <QFile>
 #include <QTableView>
 #include <cstdio>
@@ -66,8 +65,12 @@ int main(int argc, char **argv)
         card.FormShow();
         card.show();
         card.setPage(1);
-        QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason); // the template list of its topic and result
-        QApplication::sendEvent(card.cbTemplate, &entered);
+        // Entering the template list fills it with the templates of the inquiry's topic and
+        // result (the card watches the focus moving in).
+        card.activateWindow();
+        card.cbTemplate->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         card.cbTemplate->setCurrentIndex(0);
         SaveShot(card, out, QStringLiteral("card-answer"));
         card.close();

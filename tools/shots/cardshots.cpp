@@ -2,6 +2,7 @@
 // documentation: cardshots --dir <program folder> --out <folder>
 
 #include "addressform.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "application.h"
 #include "inquiryform.h"
@@ -47,6 +48,7 @@ qint64 scalar(TDB &db, const QString &sql)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

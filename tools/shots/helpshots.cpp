@@ -24,7 +24,10 @@ int main(int argc, char *argv[])
     }
     const QList<QPair<int, QString>> pages = {{1220, QStringLiteral("help-journal")},
                                               {1200, QStringLiteral("help-templates")},
-                                              {1150, QStringLiteral("help-vocab-types")}};
+                                              {1150, QStringLiteral("help-vocab-types")},
+                                              {1250, QStringLiteral("help-card-register")},
+                                              {1300, QStringLiteral("help-reports")},
+                                              {1120, QStringLiteral("help-users")}};
     for (const auto &[context, name] : pages) {
         viewer.showContext(nullptr, context);
         THelpWindow *window = viewer.window();

@@ -4,6 +4,7 @@
 // into a PDF file (turn its pages into pictures with pdftoppm).
 
 #include "application.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "chartform.h"
 #include "mainform.h"
@@ -23,6 +24,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     QApplication::setApplicationDisplayName(ProductName());
 

@@ -4,6 +4,7 @@
 // positions «Общий об исполнении» and «По исполнителям» as PNG files.
 
 #include "application.h"
+#include "russianui.h"
 #include "shotutil.h"
 #include "reportform.h"
 #include "tdb.h"
@@ -18,6 +19,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // the font and texts the program has
     const QString out = ParseShotArguments(app);
     SetSessionDate(QDate::currentDate());
     TDB db;

@@ -110,6 +110,9 @@ int main(int argc, char **argv)
         setDetails(form, true);
         db.srcInquiry->first();
         save(form, out, QStringLiteral("journal") + size.suffix);
+        if (size.suffix.isEmpty()) // the help's picture of the search and filter panel
+            if (QWidget *panel = form.findChild<QWidget *>(QStringLiteral("pTop")))
+                save(*panel, out, QStringLiteral("journal-search"));
         openSelection(form);
         save(form, out, QStringLiteral("journal-selection") + size.suffix);
         closeSelection(form);

@@ -1,6 +1,7 @@
 // Pictures of the administration windows: every tab of the reference books, the users
-// editor, every page of the settings and the connection setup.
+// editor, every page of the settings, the login and the connection setup.
 
+#include "authform.h"
 #include "dbsetupform.h"
 #include "setupform.h"
 #include "tdb.h"
@@ -57,6 +58,12 @@ void ShotAdminWindows(TDB &db, QWidget *owner, const QString &out)
             form.pcSetup->setCurrentIndex(page);
             saveWindow(form, out, QString::fromLatin1(names[page]));
         }
+        form.hide();
+    }
+    {
+        TAuthForm form(db, owner);
+        form.show();
+        saveWindow(form, out, QStringLiteral("login"));
         form.hide();
     }
     {

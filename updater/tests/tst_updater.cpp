@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -265,6 +266,10 @@ void TestUpdater::scripts_data()
                                                      "CREATE TRIGGER tt AFTER INSERT ON t BEGIN INSERT INTO log VALUES (':new; x'); END;\n"
                                                      "INSERT INTO t (name) VALUES ('a:b');")
                                        << false << "SELECT CASE WHEN m = ':new; x' THEN 'ok' END FROM log";
+    QTest::newRow("temporary database attached")
+        << QByteArray("ATTACH ':memory:' AS m;\nCREATE TABLE m.x (a);\nINSERT INTO m.x VALUES (1);\n"
+                      "INSERT INTO t (name) SELECT 'm' || a FROM m.x;\nDETACH m;\n")
+        << true << "SELECT CASE WHEN COUNT(*) = 1 THEN 'ok' END FROM t WHERE name = 'm1'";
     QTest::newRow("1251 cyrillic") << QByteArray("UPDATE t SET name = '\xC5\xEB\xEA\xE0' WHERE id = 1;") << false
                                    << "SELECT CASE WHEN name = 'Елка' THEN 'ok' END FROM t WHERE id = 1";
 }
@@ -304,6 +309,11 @@ void TestUpdater::failures_data()
                                       << "cannot VACUUM from within a transaction";
     QTest::newRow("no commit") << QByteArray("DELETE FROM t;\nBEGIN;\nINSERT INTO t (name) VALUES ('x');\n") << 0
                                << "начинает транзакцию (BEGIN), но не завершает её";
+    QTest::newRow("another database attached")
+        << QByteArray("INSERT INTO t (name) VALUES ('x');\n\nATTACH 'other.sdb' AS o;\nCREATE TABLE o.z (a);\n")
+        << 2 << "оператор 2 (строка 3), подключает другую базу данных «other.sdb» (ATTACH)";
+    QTest::newRow("attached name computed") << QByteArray("ATTACH DATABASE 'oth' || 'er.sdb' AS o;\n") << 1
+                                            << "подключает другую базу данных (ATTACH)";
     QTest::newRow("integrity") << QByteArray("INSERT INTO t (name) VALUES ('x');") << 0 << "row 1 missing from index x";
 }
 
@@ -322,6 +332,7 @@ void TestUpdater::failures()
         QVERIFY2(run.errorText().contains(message), qPrintable(run.errorText()));
         QVERIFY(run.errorText().endsWith(QStringLiteral("База данных не изменена.")));
         QVERIFY(!run.databaseChanged());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("other.sdb")) && !QFileInfo::exists(m_dir->filePath("other.sdb")));
         // The same connection takes a corrected script.
         run.integrityCheck = nullptr;
         QVERIFY(run.loadScript(script("INSERT INTO t (name) VALUES ('ok');", QStringLiteral("fix.sql"))));
