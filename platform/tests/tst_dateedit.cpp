@@ -211,6 +211,7 @@ private slots:
         w.date->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         QCOMPARE(w.date->text(), QStringLiteral("18 марта 2026 г."));
+        QVERIFY(w.date->acceptInput()); // a window's button checks the field before using it
         Press(&w.window, QStringLiteral("<Tab>"));
         QCOMPARE(w.date->text(), QStringLiteral("18.03.2026"));
         Press(&w.window, QStringLiteral("<Backspace><Tab>"));

@@ -225,7 +225,8 @@ void TDateEdit::refuse(Verdict verdict)
 
 bool TDateEdit::acceptInput()
 {
-    if (isReadOnly())
+    // The field shows its own date (in either form): nothing was typed.
+    if (isReadOnly() || (m_date.isValid() && (text() == textFor(m_date, false) || text() == textFor(m_date, true))))
         return true;
     QDate value;
     const Verdict verdict = judge(text(), &value);
