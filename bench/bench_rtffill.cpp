@@ -1,6 +1,8 @@
 // Filling answer letters: a one-page letter written by LibreOffice and a 10 MB template with
 // pictures (hex and \bin), each beside reading and writing the same bytes, which no fill can
-// beat. Prints a Markdown table (docs/performance.md).
+// beat: plainly, and as safely as the filler writes a letter (a temporary file flushed to
+// disk and renamed over the old one). Prints a Markdown table with the fill's ratio to both
+// (docs/performance.md).
 //   bench_rtffill [--runs N]
 
 #include "rtffiller.h"
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,6 +46,16 @@ void WriteAll(const QString &path, const QByteArray &data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(data);
+}
+
+// The same bytes written as the filler writes a letter: beside it, flushed, renamed over it.
+void SafeWriteAll(const QString &path, const QByteArray &data)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(data);
+        f.commit();
+    }
 }
 
 void Define(TRtfFiller &f)
@@ -91,8 +104,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const QByteArray big = WithPictures(letter, 10 * 1024 * 1024);
-    std::printf("| template | size | fill in memory | fill file to file | read + write the same bytes |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| template | size | fill in memory | fill file to file | read + write the same bytes | "
+                "read + safe write | fill ÷ read + write | fill ÷ read + safe write |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const auto &[name, bytes] : {std::pair{"one-page letter (LibreOffice)", letter},
                                       std::pair{"letter with pictures", big}}) {
         const QString in = dir.filePath(QStringLiteral("in.rtf"));
@@ -109,8 +123,9 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s\n", qPrintable(f.errorText()));
         });
         const double copy = MedianMs(runs, [&] { WriteAll(out, ReadAll(in)); });
-        std::printf("| %s | %.1f KB | %.2f ms | %.2f ms | %.2f ms |\n", name, double(bytes.size()) / 1024.0, memory,
-                    files, copy);
+        const double safeCopy = MedianMs(runs, [&] { SafeWriteAll(out, ReadAll(in)); });
+        std::printf("| %s | %.1f KB | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.1f× | %.2f× |\n", name,
+                    double(bytes.size()) / 1024.0, memory, files, copy, safeCopy, files / copy, files / safeCopy);
     }
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "tdb.h"
 #include "yearedit.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -491,6 +493,7 @@ void TMainForm::setDataModule(TDB *db)
     f.setPointSize(qMax(1, cfg.readInteger(kCommon, QStringLiteral("FontSize"), 9)));
     tcInqTabsPage->setFont(f);
     MainGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    fitDetailsHeight();
     const int onStartup = cfg.readInteger(kCommon, QStringLiteral("OnStartup"), 0);
 
     buildTabs();
@@ -706,6 +709,17 @@ void TMainForm::RefreshShownCount()
 }
 
 void TMainForm::setDetailsShown(bool on) { gbDetails->setVisible(on); }
+
+void TMainForm::fitDetailsHeight()
+{
+    // Designed for the 9-point font; a larger journal font makes the rows taller, and the
+    // group grows with them instead of laying the labels over each other.
+    constexpr int kDesignedHeight = 122;
+    gbDetails->setMinimumHeight(0);
+    gbDetails->setMaximumHeight(QWIDGETSIZE_MAX);
+    gbDetails->layout()->invalidate();
+    gbDetails->setFixedHeight(std::max(kDesignedHeight, gbDetails->minimumSizeHint().height()));
+}
 
 void TMainForm::miRefreshClick()
 {

@@ -223,6 +223,8 @@ private:
     bool mayAdminister();
     void applyStartupView(int onStartup);
     void setDetailsShown(bool on);
+    // The details group as tall as its rows need in the journal's font (at least as designed).
+    void fitDetailsHeight();
     // Fits the shown columns to the grid's width within their bounds, keeping the widths
     // the user set by dragging.
     void fitColumns();

@@ -82,4 +82,5 @@ void TMainForm::applyJournalFont(const QString &family, int size)
     f.setPointSize(qMax(1, size));
     tcInqTabsPage->setFont(f);
     MainGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    fitDetailsHeight();
 }

@@ -13,6 +13,7 @@
 #include "yeartables.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -248,6 +249,40 @@ private slots:
         QVERIFY(submenu->isChecked());
         j.form->actQueryExecute(TMenuFilter::Control);
         QVERIFY(!submenu->isChecked());
+    }
+
+    // A large journal font (20 points in Inquiry.ini): the details group grows with its rows,
+    // so no label or field lies over another; the designed font keeps the designed height.
+    void detailsFitALargeFont()
+    {
+        for (const int size : {9, 20}) {
+            TAppFolder app{QDate(2026, 3, 18)};
+            app.exec(YearTablesSql(2026));
+            app.ini().writeInteger("COMMON", "FontSize", size);
+            TMainForm form(nullptr, QDate(2026, 3, 18));
+            TDB db;
+            form.setDataModule(&db);
+            form.resize(800, 581);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            if (size == 9)
+                QCOMPARE(form.gbDetails->height(), 122);
+            // Every label and field is as tall as a line of its text and lies apart from the others.
+            QList<QRect> parts;
+            for (QWidget *w : form.gbDetails->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisible())
+                    continue;
+                parts << w->geometry();
+                QVERIFY2(w->height() >= w->fontMetrics().height(),
+                         qPrintable(QString("%1 pt: %2 is %3 px tall").arg(size).arg(w->objectName()).arg(w->height())));
+            }
+            QVERIFY(parts.size() >= 10);
+            for (int a = 0; a < parts.size(); ++a) {
+                QVERIFY2(form.gbDetails->contentsRect().contains(parts[a]), qPrintable(QString::number(size)));
+                for (int b = a + 1; b < parts.size(); ++b)
+                    QVERIFY2(!parts[a].intersects(parts[b]), qPrintable(QString("%1 pt: parts %2 and %3 overlap").arg(size).arg(a).arg(b)));
+            }
+        }
     }
 
     void captionsAreExact()
