@@ -22,9 +22,9 @@ def steps(s):
     s.click(TEMPLATE_BOX[0], TEMPLATE_BOX[1] + 19)  # «Ответ на запрос», the list's second line
     s.click(*CREATE_ANSWER)
     s._wait(lambda: os.path.exists(letter), 10, "no letter made: active %r" % s.active_title())
-    s._wait(lambda: any(letter in call for call in s.office_calls()), 10, "the letter was not opened")
+    s._wait(lambda: any(letter in call for call in s.started_programs()), 10, "the letter was not opened")
     s.click(*CARD_SAVE)
     s.wait_journal()
 
 
-run(steps)
+run(steps, fake_programs=("soffice",))

@@ -219,10 +219,11 @@ void TInquiryForm::buildRegisterPage()
     chbUrgent = Place(new QCheckBox(QStringLiteral("Срочный"), page), "chbUrgent", 96, 392, 80, 20);
     Label(QStringLiteral("Срок исполнения"), page, 190, 395);
     edDueDate = DateField(page, "edDueDate", 300, 392, 106, true);
+    // Both boxes hold a three-part name whole (about 145 pixels of Tahoma 8 pt).
     Label(QStringLiteral("Зарегистрировал"), page, 10, 419);
-    cbRegistar = Lookup(page, "cbRegistar", 116, 416, 142);
-    Label(QStringLiteral("Исполнитель"), page, 266, 419);
-    cbUserR = Lookup(page, "cbUserR", 346, 416, 176);
+    cbRegistar = Lookup(page, "cbRegistar", 100, 416, 174);
+    Label(QStringLiteral("Исполнитель"), page, 280, 419);
+    cbUserR = Lookup(page, "cbUserR", 348, 416, 176);
 
     // Key presses of the name fields are capitalised (eventFilter).
     edSubject->installEventFilter(this);

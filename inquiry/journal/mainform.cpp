@@ -194,14 +194,15 @@ void TMainForm::buildMenus()
     item(mnuQueries, QStringLiteral("Платные"), TMenuFilter::Paid);
     item(mnuQueries, QStringLiteral("По гос. части"), TMenuFilter::StatePart);
     item(mnuQueries, QStringLiteral("Все"), TMenuFilter::All);
-    // A submenu's title is marked while one of its items is the filter in force.
+    // A submenu's title is marked while one of its items is the filter in force; it is
+    // checkable only then, as a checkable title shows an empty box otherwise.
     for (QMenu *sub : {due, inTime}) {
-        sub->menuAction()->setCheckable(true);
         for (QAction *a : sub->actions())
             connect(a, &QAction::toggled, sub, [sub] {
                 bool any = false;
                 for (const QAction *other : sub->actions())
                     any = any || other->isChecked();
+                sub->menuAction()->setCheckable(any);
                 sub->menuAction()->setChecked(any);
             });
     }
@@ -470,12 +471,16 @@ void TMainForm::buildJournal(QWidget *parent)
 
 void TMainForm::buildStatusBar()
 {
-    // The last panel takes the rest of the bar's width.
+    // The designed widths; the last panel takes the rest of the bar's width. On a short
+    // bar the counters give way down to their texts, so that the user's name stays whole
+    // (a name longer than kUserWhole pixels ends in "…", the whole name in its tooltip).
     const int widths[4] = {200, 175, 200, 50};
+    constexpr int kUserWhole = 280;
     for (int i = 0; i < 4; ++i) {
-        sbPanels[i] = new TElidedLabel(this); // a long text ends in "…"
+        auto *panel = new TElidedLabel(this);
+        panel->setWidthHints(widths[i], i == 3 ? kUserWhole : widths[i]);
+        sbPanels[i] = panel;
         sbPanels[i]->setObjectName(QStringLiteral("sbPanel%1").arg(i));
-        sbPanels[i]->setMinimumWidth(widths[i]);
         if (i < 3)
             sbPanels[i]->setMaximumWidth(widths[i]);
         statusBar()->addWidget(sbPanels[i], i == 3 ? 1 : 0);
