@@ -36,11 +36,13 @@ def steps(s):
     s.wait_title("Регистрация нового запроса")
     s.key("ctrl+a")  # the refused text is still there, the field has the focus
     s.type("5.3.2026")
-    s.key("Tab")  # leaves the field
+    s.key("Tab", "shift+Tab")  # one Tab leaves the field, one Backtab comes back to it
+    s.type("06032026")  # Backtab selected the date: typing replaces it
+    s.key("Tab")
     s.click(*CARD_SAVE)
     s.wait_journal()
     rows = s.wait_sql("SELECT out_num, out_date FROM %s WHERE subject = ?" % s.inquiries, ("Зайцев Лев Ильич",))
-    check(rows == [("12/7", "2026-03-05")], "stored %r" % rows)
+    check(rows == [("12/7", "2026-03-06")], "stored %r" % rows)
 
 
 run(steps)
