@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "dateedit.h"
 #include "access.h"
 
 #include "elidedlabel.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -348,11 +348,10 @@ void TMainForm::buildSelectPanel(QWidget *parent)
     cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
     col->addWidget(cbPeriod);
     const auto dateEdit = [this](const char *name) {
-        auto *d = new QDateEdit(pSelect);
+        auto *d = new TDateEdit(pSelect);
         d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
+        d->setNullable(false);
         d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         return d;
     };
     dtSelFrom = dateEdit("dtSelFrom");

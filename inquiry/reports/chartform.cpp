@@ -1,5 +1,6 @@
 #include "chartform.h"
 
+#include "dateedit.h"
 #include "dberror.h"
 #include "dialogs.h"
 #include "engineprogress.h"
@@ -13,7 +14,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -188,13 +188,11 @@ TChartForm::TChartForm(TDB &db, const QStringList &typeIds, const QStringList &t
     col->addWidget(cbDependOn);
 
     col->addWidget(new QLabel(QStringLiteral("Период"), params));
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     const auto dateEdit = [&](const char *name, const QDate &date) {
-        auto *edit = new QDateEdit(params);
+        auto *edit = new TDateEdit(params);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setLocale(russian);
+        edit->setNullable(false);
         edit->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-        edit->setCalendarPopup(true);
         edit->setDate(date);
         return edit;
     };
@@ -424,6 +422,9 @@ QStringList TChartForm::legendTexts() const { return m_legend->texts(); }
 
 void TChartForm::btnShowClick()
 {
+    // A period still being typed is taken (or refused) before it is counted.
+    if (!dtDateStart->acceptInput() || !dtDateEnd->acceptInput())
+        return;
     const int type = m_typeIds.value(cbInqType->currentIndex(), QStringLiteral("0")).toInt();
     const std::unique_ptr<TQuery> counts =
         m_db.ChartCounts(type, cbDependOn->currentIndex(), rgDate->checkedId(), dtDateStart->date(), dtDateEnd->date());

@@ -5,13 +5,13 @@
 // dialog over it) while the report is being made. The spreadsheet program is not started.
 
 #include "application.h"
+#include "dateedit.h"
 #include "qtdialogs.h"
 #include "recordingshell.h"
 #include "reportform.h"
 #include "tdb.h"
 
 #include <QCommandLineParser>
-#include <QDateEdit>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
