@@ -77,8 +77,12 @@ void TProgressDialog::pump()
         activateWindow();
     }
     // While shown, the dialog is modal: user input reaches only it (its «Отмена»). Before,
-    // no user input is taken at all, so nothing starts under the running work.
-    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // no user input is taken at all, so nothing starts under the running work. Socket
+    // notifiers wait for the work's end (a stop signal closes the windows then, not under it).
+    const QEventLoop::ProcessEventsFlags flags =
+        isVisible() ? QEventLoop::ExcludeSocketNotifiers
+                    : QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents;
+    QCoreApplication::processEvents(flags);
 }
 
 void TProgressDialog::setStoppable(bool stoppable)
