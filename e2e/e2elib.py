@@ -46,8 +46,9 @@ def _run(args, env=None, check=True, timeout=60):
 class Session:
     """One run of the journal on its own display, with the helpers a scenario uses."""
 
-    def __init__(self, name, size=20, auto_login=True, today=None):
+    def __init__(self, name, size=20, auto_login=True, today=None, fake_programs=()):
         self.name = name
+        self.fake_programs = fake_programs
         self.dir = tempfile.mkdtemp(prefix="veltika-e2e-%s-" % name)
         self.program_dir = os.path.join(self.dir, "prog")
         self.size = size
@@ -72,11 +73,14 @@ class Session:
         runtime = os.path.join(self.dir, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
+        temp = os.path.join(self.dir, "tmp")  # reports and letters stay in the scenario's folder
+        os.makedirs(temp)
         self.env = dict(os.environ)
         for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LC_ALL"):
             self.env.pop(var, None)
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        LANG="C.UTF-8")
+                        LANG="C.UTF-8", TMPDIR=temp, TEMP=temp)
+        self._make_fake_programs()
         self._start_display()
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -84,6 +88,31 @@ class Session:
                    10, "the window manager did not start")
         self._cyrillic_keys()
         self.start_journal()
+
+    def _make_fake_programs(self):
+        """Outside programs the journal would start (LibreOffice, a file manager) replaced by
+        scripts that only note their command line in programs.log, one line each."""
+        if not self.fake_programs:
+            return
+        folder = os.path.join(self.dir, "bin")
+        os.makedirs(folder)
+        for name in self.fake_programs:
+            path = os.path.join(folder, name)
+            with open(path, "w") as f:
+                f.write('#!/bin/sh\necho "$(basename "$0") $*" >> "%s"\n' % self.programs_log)
+            os.chmod(path, 0o755)
+        self.env["PATH"] = folder + os.pathsep + self.env.get("PATH", "")
+
+    @property
+    def programs_log(self):
+        return os.path.join(self.dir, "programs.log")
+
+    def started_programs(self):
+        """The command lines of the fake programs started so far."""
+        if not os.path.exists(self.programs_log):
+            return []
+        with open(self.programs_log) as f:
+            return f.read().splitlines()
 
     def _start_display(self):
         read_fd, write_fd = os.pipe()

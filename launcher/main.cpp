@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     auto ensureUi = [&] {
         if (app)
             return;
+        UseRussianSystemLocale(); // read while the application object is made
         app.emplace(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Велтика"));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veltika")));

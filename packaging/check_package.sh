@@ -30,7 +30,7 @@ for p in libqt6widgets6 libqt6help6 libqt6sql6-sqlite qt6-translations-l10n libs
          p7zip-full fonts-wine; do
   check grep -qE "(^|, )$p( |,|$)" <<<"$depends"
 done
-check grep -qx "libreoffice-writer, libreoffice-calc" <<<"$(dpkg-deb -f "$deb" Recommends)"
+check grep -qx "libreoffice-writer, libreoffice-calc, libreoffice-l10n-ru" <<<"$(dpkg-deb -f "$deb" Recommends)"
 if command -v lintian >/dev/null; then
   check lintian --fail-on error "$deb"
 else

@@ -32,6 +32,7 @@ PACKAGES=(
 # Only for running the program (scripts/run); the tests never need them.
 RUN_PACKAGES=(
   libreoffice-writer # opens, edits and prints answer letters and templates
+  libreoffice-l10n-ru # LibreOffice's menus and dialogs in Russian, as the journal's users read them
 )
 
 # Only for making the Debian package (scripts/package, scripts/package-check).

@@ -9,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    UseRussianSystemLocale(); // read while the application object is made
     TApplication app(argc, argv);
     SetupRussianUi();
     TQtDialogs dialogs;

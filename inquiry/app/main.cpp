@@ -8,9 +8,11 @@
 #include "querymodel.h"
 #include "russianui.h"
 #include "startup.h"
+#include "stopsignals.h"
 
 int main(int argc, char **argv)
 {
+    UseRussianSystemLocale(); // dates and numbers in Qt's own windows, read while the application is made
     TApplication app(argc, argv);
     SetupRussianUi(); // the design font and Qt's Russian texts before the first window
     TQtDialogs dialogs;
@@ -26,6 +28,7 @@ int main(int argc, char **argv)
     TStartup startup;
     startup.run = [&help](TMainForm &form) {
         help.closeWith(&form);
+        CloseOnStopSignals(&form); // SIGTERM, SIGINT: closed as by its user, backup and settings written
         form.show();
         return QApplication::exec();
     };

@@ -3,6 +3,7 @@
 #include "helpcontext.h"
 
 #include "addressform.h"
+#include "dateedit.h"
 #include "fieldbinding.h"
 #include "querymodel.h"
 #include "tdb.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -56,13 +56,11 @@ QComboBox *Lookup(QWidget *parent, const char *name, int x, int y, int width, in
     return c;
 }
 
-QDateEdit *DateField(QWidget *parent, const char *name, int x, int y, int width)
+// A date typed as ДД.ММ.ГГГГ or chosen in its calendar; required ones may not be left empty.
+TDateEdit *DateField(QWidget *parent, const char *name, int x, int y, int width, bool required = false)
 {
-    auto *d = Place(new QDateEdit(parent), name, x, y, width);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setMinimumDate(QDate(1899, 12, 30)); // stands for an empty date
-    d->setSpecialValueText(QStringLiteral(" "));
+    auto *d = Place(new TDateEdit(parent), name, x, y, width);
+    d->setNullable(!required);
     return d;
 }
 
@@ -164,7 +162,7 @@ void TInquiryForm::buildRegisterPage()
     edRegNum = Place(new QLineEdit(gbGeneral), "edRegNum", 330, 31, 66);
     edRegNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edRegNum));
     Label(QStringLiteral("от"), gbGeneral, 402, 16);
-    edDateReg = DateField(gbGeneral, "edDateReg", 402, 31, 106);
+    edDateReg = DateField(gbGeneral, "edDateReg", 402, 31, 106, true);
     lblTopic = Label(QStringLiteral("Тема"), gbGeneral, 8, 58);
     cbTopic = Lookup(gbGeneral, "cbTopic", 40, 55, 468);
 
@@ -220,11 +218,12 @@ void TInquiryForm::buildRegisterPage()
     chbControl = Place(new QCheckBox(QStringLiteral("Контроль"), page), "chbControl", 10, 392, 80, 20);
     chbUrgent = Place(new QCheckBox(QStringLiteral("Срочный"), page), "chbUrgent", 96, 392, 80, 20);
     Label(QStringLiteral("Срок исполнения"), page, 190, 395);
-    edDueDate = DateField(page, "edDueDate", 300, 392, 106);
+    edDueDate = DateField(page, "edDueDate", 300, 392, 106, true);
+    // Both boxes hold a three-part name whole (about 145 pixels of Tahoma 8 pt).
     Label(QStringLiteral("Зарегистрировал"), page, 10, 419);
-    cbRegistar = Lookup(page, "cbRegistar", 116, 416, 142);
-    Label(QStringLiteral("Исполнитель"), page, 266, 419);
-    cbUserR = Lookup(page, "cbUserR", 346, 416, 176);
+    cbRegistar = Lookup(page, "cbRegistar", 100, 416, 174);
+    Label(QStringLiteral("Исполнитель"), page, 280, 419);
+    cbUserR = Lookup(page, "cbUserR", 348, 416, 176);
 
     // Key presses of the name fields are capitalised (eventFilter).
     edSubject->installEventFilter(this);

@@ -16,7 +16,6 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -28,6 +27,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class TDateEdit;
 class QStringListModel;
 class TAddressForm;
 class TAnswerCommands;
@@ -75,7 +75,7 @@ public:
     QComboBox *cbInquiryType = nullptr;
     QComboBox *cbInKind = nullptr;
     QLineEdit *edRegNum = nullptr;
-    QDateEdit *edDateReg = nullptr;
+    TDateEdit *edDateReg = nullptr;
     QComboBox *cbTopic = nullptr;
     QLabel *lblTopic = nullptr;
     QLabel *lblSubject = nullptr;
@@ -93,7 +93,7 @@ public:
     QLabel *lblOutNum = nullptr;
     QLineEdit *edOutNum = nullptr;
     QLabel *lblOutDate = nullptr;
-    QDateEdit *edOutDate = nullptr;
+    TDateEdit *edOutDate = nullptr;
     QLabel *lblDivCode = nullptr;
     QLineEdit *edDivCode = nullptr;
     QLineEdit *edAddress = nullptr;
@@ -103,7 +103,7 @@ public:
     QDoubleSpinBox *edPayment = nullptr;
     QCheckBox *chbControl = nullptr;
     QCheckBox *chbUrgent = nullptr;
-    QDateEdit *edDueDate = nullptr;
+    TDateEdit *edDueDate = nullptr;
     QComboBox *cbRegistar = nullptr;
     QComboBox *cbUserR = nullptr;
 
@@ -112,7 +112,7 @@ public:
     QGroupBox *gbDocs = nullptr;
     QGroupBox *gbAnswer = nullptr;
     QComboBox *cbResult = nullptr;
-    QDateEdit *edDateRes = nullptr;
+    TDateEdit *edDateRes = nullptr;
     QComboBox *cbUser = nullptr;
     QLineEdit *edExeNotes = nullptr;
     QComboBox *cbSentBy = nullptr;
@@ -147,6 +147,8 @@ public:
 
     // ---- commands (also reachable from tests) ---------------------------------------------
     bool CheckRequired(bool silent);
+    // The typed texts of the date fields are dates (a refused one has the focus then).
+    bool acceptDates();
     void btnOkClick();
     void btnCancelClick();
     void btnAddressClick();

@@ -3,6 +3,8 @@
 
 #include "inquiryform.h"
 
+#include "dateedit.h"
+
 #include "answercommands.h"
 #include "dialogs.h"
 #include "fieldbinding.h"
@@ -13,7 +15,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -93,6 +94,7 @@ void TInquiryForm::showExecutePage()
     } catch (const TDbError &e) {
         ShowDataError(e);
     }
+    reopenTemplates();
     TQuery *docs = m_db.CardDocs();
     TQuery *files = m_db.CardFiles();
     if (!m_docsModel || m_docsModel->query() != docs) {
@@ -153,8 +155,10 @@ void TInquiryForm::cbResultChange()
         return;
     TQuery &q = row();
     const QVariant result = cbResult->currentData();
-    if (q.value(QStringLiteral("result_id")).toString() != result.toString())
+    if (q.value(QStringLiteral("result_id")).toString() != result.toString()) {
         q.setValue(QStringLiteral("result_id"), result.isNull() ? QVariant(0) : result);
+        reopenTemplates(); // the templates of the new result
+    }
     if (q.isNull(QStringLiteral("result_date"))) {
         q.setValue(QStringLiteral("result_date"), Session().TodayDate().toString(Qt::ISODate));
         if (q.isNull(QStringLiteral("user_id")))
@@ -179,7 +183,9 @@ void TInquiryForm::updateAnswerGroup()
 
 void TInquiryForm::reopenTemplates()
 {
-    // The templates of the inquiry's topic (or any topic) and result (or any result).
+    // The templates of the inquiry's topic (or any topic) and result (or any result). Read
+    // when the page is shown and when the result changes, never while the user is in the
+    // box: a list refilled under the mouse loses the choice.
     TQuery &t = m_db.zTemplates;
     try {
         t.close();
@@ -318,8 +324,8 @@ void TInquiryForm::anketaMenuChoice(bool print)
 
 QHash<QString, QString> TInquiryForm::shownTexts() const
 {
-    const auto date = [](const QDateEdit *d) {
-        return d->date() == d->minimumDate() ? QString() : d->text();
+    const auto date = [](const TDateEdit *d) {
+        return d->date().isValid() ? d->date().toString(TDateEdit::EditFormat) : QString();
     };
     QHash<QString, QString> t;
     t.insert(QStringLiteral("Рег_номер"), edRegNum->text());

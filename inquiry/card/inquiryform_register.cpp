@@ -3,6 +3,8 @@
 
 #include "inquiryform.h"
 
+#include "dateedit.h"
+
 #include "focusleave.h"
 
 #include "access.h"
@@ -19,7 +21,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -447,7 +448,7 @@ void TInquiryForm::edOutNumExit()
         return;
     const QString number = edOutNum->text();
     const QDate date = edOutDate->date();
-    if (number.isEmpty() || !date.isValid() || date == edOutDate->minimumDate())
+    if (number.isEmpty() || !date.isValid())
         return;
     const QString found = m_db.FindByOutNumber(number, date);
     if (found == QLatin1String("0"))
@@ -634,8 +635,18 @@ void TInquiryForm::cancelRow()
         q.cancel();
 }
 
+bool TInquiryForm::acceptDates()
+{
+    for (TDateEdit *field : findChildren<TDateEdit *>())
+        if (field->isVisible() && !field->acceptInput())
+            return false;
+    return true;
+}
+
 void TInquiryForm::btnOkClick()
 {
+    if (!acceptDates())
+        return;
     if (row().isEditing()) {
         if (!CheckRequired(false))
             return;
@@ -759,7 +770,6 @@ void TInquiryForm::watchLeaving()
     };
     m_leave->watch(grDocs, storeLater(&TDB::CardDocs));
     m_leave->watch(grFiles, storeLater(&TDB::CardFiles));
-    m_leave->watch(cbTemplate, {}, [this] { reopenTemplates(); });
 }
 
 void TInquiryForm::reject()

@@ -148,6 +148,10 @@ public:
     int FindDoubles(const QString &subject);
     QString FindByOutNumber(const QString &number, const QDate &date);
     void SavePendingReg(const QString &subject);
+    // Back from the duplicates list: a new inquiry in the journal with the registration
+    // kept by SavePendingReg; its due date counted from the kept registration date, as
+    // registering on that day does.
+    void ReturnToRegistration();
     // Points the journal source to zInquiry or zDoubles.
     void SetJournalSource(TQuery *source);
 

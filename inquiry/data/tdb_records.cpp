@@ -300,6 +300,23 @@ void TDB::SavePendingReg(const QString &subject)
     PendingReg.subject = subject;
 }
 
+void TDB::ReturnToRegistration()
+{
+    SetJournalSource(&zInquiry);
+    NewInquiry();
+    const TRegInq &kept = PendingReg;
+    const QDate regDate = kept.reg_date.date();
+    if (regDate.isValid()) {
+        zInquiry.setValue(kRegDate, isoDate(regDate));
+        zInquiry.setValue(QStringLiteral("due_date"), isoDate(regDate.addDays(Session().DefaultDueDays)));
+    }
+    zInquiry.setValue(kType, kept.inquiry_type);
+    zInquiry.setValue(QStringLiteral("source_id"), kept.source_id);
+    zInquiry.setValue(QStringLiteral("subject"), kept.subject);
+    zInquiry.setValue(QStringLiteral("topic_id"), kept.topic_id);
+    zInquiry.setValue(kCount, 1);
+}
+
 void TDB::SetJournalSource(TQuery *source)
 {
     if (srcInquiry == source)

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextOption>
+#include <QtMath>
 
 namespace {
 const QString kFontFamily = QStringLiteral("Tahoma");
@@ -54,7 +56,20 @@ private:
     int m_page = 1;
 };
 
-constexpr int kTextFlags = Qt::TextWordWrap;
+// Texts wrap between words, and a word longer than its cell's width (a long name, an
+// address without blanks) is broken between letters rather than run over the cell's edge.
+QTextOption WrappedText(Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The height a text needs at the given width with the painter's font.
+int WrappedHeight(QPainter &painter, int width, const QString &text, Qt::Alignment alignment)
+{
+    return qCeil(painter.boundingRect(QRectF(0, 0, width, 1 << 24), text, WrappedText(alignment)).height());
+}
 
 void PaintLines(QPainter &painter, TPagePainter &page, const QVector<TPrintLine> &lines)
 {
@@ -63,12 +78,10 @@ void PaintLines(QPainter &painter, TPagePainter &page, const QVector<TPrintLine>
         font.setBold(line.bold);
         painter.setFont(font);
         const QString text = line.text.isEmpty() ? QStringLiteral(" ") : line.text;
-        const int height = painter.fontMetrics()
-                               .boundingRect(QRect(0, 0, page.width, 1 << 24), kTextFlags | int(line.alignment), text)
-                               .height();
+        const int height = WrappedHeight(painter, page.width, text, line.alignment);
         if (!page.fits(height) && page.y > 0)
             page.newPage();
-        painter.drawText(QRect(0, page.y, page.width, height), kTextFlags | int(line.alignment | Qt::AlignTop), text);
+        painter.drawText(QRectF(0, page.y, page.width, height), text, WrappedText(line.alignment | Qt::AlignTop));
         page.y += height;
     }
 }
@@ -127,7 +140,7 @@ bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error
             const QString &text = texts.at(i);
             if (text.isEmpty() || (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= inner))
                 continue;
-            height = qMax(height, fm.boundingRect(QRect(0, 0, inner, 1 << 24), kTextFlags, text).height());
+            height = qMax(height, WrappedHeight(painter, inner, text, Qt::AlignLeft));
         }
         return height + 2 * pad;
     };
@@ -147,7 +160,7 @@ bool PaintJournal(QPrinter &printer, const TJournalPrintJob &job, QString *error
             if (clip)
                 painter.setClipRect(inner);
             const Qt::Alignment align = title ? Qt::AlignHCenter : job.columns.at(i).alignment;
-            painter.drawText(inner, kTextFlags | int((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop), texts.at(i));
+            painter.drawText(QRectF(inner), texts.at(i), WrappedText((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop));
             if (clip)
                 painter.setClipping(false);
         }

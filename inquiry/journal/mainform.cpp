@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "dateedit.h"
 #include "access.h"
 
 #include "elidedlabel.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -194,14 +194,15 @@ void TMainForm::buildMenus()
     item(mnuQueries, QStringLiteral("Платные"), TMenuFilter::Paid);
     item(mnuQueries, QStringLiteral("По гос. части"), TMenuFilter::StatePart);
     item(mnuQueries, QStringLiteral("Все"), TMenuFilter::All);
-    // A submenu's title is marked while one of its items is the filter in force.
+    // A submenu's title is marked while one of its items is the filter in force; it is
+    // checkable only then, as a checkable title shows an empty box otherwise.
     for (QMenu *sub : {due, inTime}) {
-        sub->menuAction()->setCheckable(true);
         for (QAction *a : sub->actions())
             connect(a, &QAction::toggled, sub, [sub] {
                 bool any = false;
                 for (const QAction *other : sub->actions())
                     any = any || other->isChecked();
+                sub->menuAction()->setCheckable(any);
                 sub->menuAction()->setChecked(any);
             });
     }
@@ -346,11 +347,10 @@ void TMainForm::buildSelectPanel(QWidget *parent)
     cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
     col->addWidget(cbPeriod);
     const auto dateEdit = [this](const char *name) {
-        auto *d = new QDateEdit(pSelect);
+        auto *d = new TDateEdit(pSelect);
         d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
+        d->setNullable(false);
         d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-        d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         return d;
     };
     dtSelFrom = dateEdit("dtSelFrom");
@@ -471,12 +471,16 @@ void TMainForm::buildJournal(QWidget *parent)
 
 void TMainForm::buildStatusBar()
 {
-    // The last panel takes the rest of the bar's width.
+    // The designed widths; the last panel takes the rest of the bar's width. On a short
+    // bar the counters give way down to their texts, so that the user's name stays whole
+    // (a name longer than kUserWhole pixels ends in "…", the whole name in its tooltip).
     const int widths[4] = {200, 175, 200, 50};
+    constexpr int kUserWhole = 280;
     for (int i = 0; i < 4; ++i) {
-        sbPanels[i] = new TElidedLabel(this); // a long text ends in "…"
+        auto *panel = new TElidedLabel(this);
+        panel->setWidthHints(widths[i], i == 3 ? kUserWhole : widths[i]);
+        sbPanels[i] = panel;
         sbPanels[i]->setObjectName(QStringLiteral("sbPanel%1").arg(i));
-        sbPanels[i]->setMinimumWidth(widths[i]);
         if (i < 3)
             sbPanels[i]->setMaximumWidth(widths[i]);
         statusBar()->addWidget(sbPanels[i], i == 3 ? 1 : 0);

@@ -21,11 +21,11 @@
 
 #include "journalfilters.h"
 
+class TDateEdit;
 class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDialog;
 class QGroupBox;
 class QKeyEvent;
@@ -181,8 +181,8 @@ public:
     // The selection panel.
     QWidget *pSelect = nullptr;
     QComboBox *cbPeriod = nullptr;
-    QDateEdit *dtSelFrom = nullptr;
-    QDateEdit *dtSelTo = nullptr;
+    TDateEdit *dtSelFrom = nullptr;
+    TDateEdit *dtSelTo = nullptr;
     QComboBox *cbSelParam = nullptr;
     QListWidget *lbSelValues = nullptr;
     QPushButton *btnSelApply = nullptr;

@@ -84,6 +84,10 @@ void TMainForm::actNewExecute()
         m_db->SetJournalSource(&m_db->zDoubles);
         miReturnToReg->setVisible(true);
         RefreshShownCount();
+        // The card closed while leaving a field, from its question: the window system
+        // leaves no window active then, so the journal takes the keyboard back itself.
+        activateWindow();
+        MainGrid->setFocus();
         return;
     }
     m_db->zInquiry.refresh();
@@ -94,17 +98,8 @@ void TMainForm::miReturnToRegClick()
 {
     if (!m_db || !m_card)
         return;
-    m_db->SetJournalSource(&m_db->zInquiry);
     miReturnToReg->setVisible(false);
-    m_db->NewInquiry();
-    TQuery &q = m_db->zInquiry;
-    const TRegInq &kept = m_db->PendingReg;
-    q.setValue(QStringLiteral("reg_date"), kept.reg_date.date().toString(Qt::ISODate));
-    q.setValue(QStringLiteral("inquiry_type"), kept.inquiry_type);
-    q.setValue(QStringLiteral("source_id"), kept.source_id);
-    q.setValue(QStringLiteral("subject"), kept.subject);
-    q.setValue(QStringLiteral("topic_id"), kept.topic_id);
-    q.setValue(QStringLiteral("count"), 1);
+    m_db->ReturnToRegistration();
     if (m_card->ShowModal() != TInquiryForm::ResultCancel)
         RefreshStatusCounters();
     else

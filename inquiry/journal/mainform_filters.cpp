@@ -2,12 +2,12 @@
 
 #include "mainform.h"
 
+#include "dateedit.h"
 #include "querymodel.h"
 #include "tdb.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -209,6 +209,9 @@ void TMainForm::cbSelParamChange(int kind)
 
 void TMainForm::btnSelApplyClick()
 {
+    // A period still being typed is taken (or refused) before the selection is made.
+    if (dtSelFrom->isEnabled() && (!dtSelFrom->acceptInput() || !dtSelTo->acceptInput()))
+        return;
     if (!m_db)
         return;
     QString column;

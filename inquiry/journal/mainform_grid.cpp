@@ -73,7 +73,15 @@ void TMainForm::fitColumns()
         col.text = text;
         if (text) {
             col.min = qMax(info.minWidth, kTextReadable);
-            col.squeeze = kTextSqueeze; // its title may then end in "…"
+            // Its title may then end in "…"; a column with a designed minimum (the subject)
+            // keeps it, and the grid scrolls sideways when even that does not fit.
+            col.squeeze = info.minWidth > 0 ? info.minWidth : kTextSqueeze;
+        } else if (c == colCount) {
+            // Repeat counts are one or two digits: the title's width when there is room,
+            // down to the designed width (the title in "…") after the text columns squeezed.
+            col.min = qMax(info.width, contentWidth(c) + kCellPadding);
+            col.width = qMax(col.min, titleWidth);
+            col.late = true;
         } else if (c == colResult) {
             // Names of results: whole when there is room, else they give way after the
             // subject and the applicant have squeezed, down to the designed minimum.
@@ -83,7 +91,7 @@ void TMainForm::fitColumns()
         } else {
             col.min = std::max({info.minWidth, titleWidth, contentWidth(c) + kCellPadding});
         }
-        col.max = info.maxWidth > 0 ? qMax(info.maxWidth, col.min) : 0;
+        col.max = info.maxWidth > 0 ? qMax(info.maxWidth, c == colCount ? col.width : col.min) : 0;
         col.userWidth = m_userWidths.value(c, -1);
         fit << col;
         columns << c;

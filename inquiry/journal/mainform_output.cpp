@@ -19,6 +19,9 @@
 #include <QTableView>
 
 namespace {
+// The narrowest a text column (subject, applicant) is printed, in grid pixels.
+constexpr int kPrintedTextWidth = 120;
+
 // Runs a function when the scope ends, however it ends.
 template <typename F>
 class TOnExit {
@@ -108,7 +111,10 @@ bool TMainForm::PrintJournal(QPrinter &printer)
         TPrintColumn printed;
         printed.modelColumn = column;
         printed.title = m_model->headerData(column, Qt::Horizontal).toString();
-        printed.width = qMax(10, header->sectionSize(column)); // a squeezed column stays readable
+        // A squeezed column stays readable: the address and the details shown for the print
+        // squeeze the applicant in the grid, not on the wider page.
+        const bool text = column == colSubject || column == colDeclarant;
+        printed.width = qMax(text ? kPrintedTextWidth : 10, header->sectionSize(column));
         printed.alignment = m_model->columns().at(column).alignment;
         job.columns.append(printed);
     }

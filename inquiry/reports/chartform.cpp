@@ -1,5 +1,6 @@
 #include "chartform.h"
 
+#include "dateedit.h"
 #include "dialogs.h"
 #include "shell.h"
 #include "tdb.h"
@@ -10,7 +11,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,13 +185,11 @@ TChartForm::TChartForm(TDB &db, const QStringList &typeIds, const QStringList &t
     col->addWidget(cbDependOn);
 
     col->addWidget(new QLabel(QStringLiteral("Период"), params));
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     const auto dateEdit = [&](const char *name, const QDate &date) {
-        auto *edit = new QDateEdit(params);
+        auto *edit = new TDateEdit(params);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setLocale(russian);
+        edit->setNullable(false);
         edit->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-        edit->setCalendarPopup(true);
         edit->setDate(date);
         return edit;
     };
@@ -421,6 +419,9 @@ QStringList TChartForm::legendTexts() const { return m_legend->texts(); }
 
 void TChartForm::btnShowClick()
 {
+    // A period still being typed is taken (or refused) before it is counted.
+    if (!dtDateStart->acceptInput() || !dtDateEnd->acceptInput())
+        return;
     clearSeries();
     const int type = m_typeIds.value(cbInqType->currentIndex(), QStringLiteral("0")).toInt();
     const std::unique_ptr<TQuery> counts =

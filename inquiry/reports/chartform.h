@@ -11,7 +11,7 @@ class QButtonGroup;
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QBarCategoryAxis;
 class QHorizontalStackedBarSeries;
 class QPieSeries;
@@ -57,8 +57,8 @@ public:
     QButtonGroup *rgChartKind = nullptr; // 0 "Линейчатая", 1 "Круговая"
     QComboBox *cbInqType = nullptr;
     QComboBox *cbDependOn = nullptr;
-    QDateEdit *dtDateStart = nullptr;
-    QDateEdit *dtDateEnd = nullptr;
+    TDateEdit *dtDateStart = nullptr;
+    TDateEdit *dtDateEnd = nullptr;
     QButtonGroup *rgDate = nullptr;      // 0 "поступивших", 1 "исполненных"
     QPushButton *btnShow = nullptr;
     QPushButton *btnExcel = nullptr;

@@ -1,10 +1,10 @@
 #include "reportform.h"
 
+#include "dateedit.h"
 #include "dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +21,12 @@ constexpr int kLookupStatus = 3;
 
 QString AllText() { return QStringLiteral("Все"); }
 
-QDateEdit *LongDateEdit(QWidget *parent, const char *name)
+TDateEdit *LongDateEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new TDateEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    edit->setNullable(false);
     edit->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-    edit->setCalendarPopup(true);
     edit->setMinimumWidth(170);
     return edit;
 }
@@ -121,8 +120,8 @@ TReportForm::TReportForm(TDB &db, const QStringList &typeCaptions, const QString
     };
 
     connect(cbReportKind, &QComboBox::activated, this, &TReportForm::cbReportKindChange);
-    connect(dtStart, &QDateEdit::editingFinished, this, &TReportForm::dtStartExit);
-    connect(dtEnd, &QDateEdit::editingFinished, this, &TReportForm::dtEndExit);
+    connect(dtStart, &TDateEdit::editingFinished, this, &TReportForm::dtStartExit);
+    connect(dtEnd, &TDateEdit::editingFinished, this, &TReportForm::dtEndExit);
     connect(btnSelectAll, &QPushButton::clicked, this, &TReportForm::btnSelectAllClick);
     connect(btnExecute, &QPushButton::clicked, this, &TReportForm::btnExecuteClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -261,6 +260,9 @@ TReportRequest TReportForm::currentRequest() const
 
 void TReportForm::btnExecuteClick()
 {
+    // A period still being typed is taken (or refused) before the report runs.
+    if (!dtStart->acceptInput() || !dtEnd->acceptInput())
+        return;
     if (dtStart->date() > dtEnd->date()) {
         ShowInfo(QStringLiteral("Неверный период"), QStringLiteral("Конечная дата не должна быть меньше начальной"));
         return;

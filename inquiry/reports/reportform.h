@@ -12,7 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -44,8 +44,8 @@ public:
 
     // ---- controls, by the names the program uses ------------------------------------------
     QComboBox *cbReportKind = nullptr;
-    QDateEdit *dtStart = nullptr;
-    QDateEdit *dtEnd = nullptr;
+    TDateEdit *dtStart = nullptr;
+    TDateEdit *dtEnd = nullptr;
     QComboBox *cbInqType = nullptr;
     QComboBox *cbUser = nullptr;
     QListWidget *chbStatus = nullptr;

@@ -1,10 +1,10 @@
 // The inquiry card and the address picker, offscreen.
 
 #include "cardfixture.h"
+#include "dateedit.h"
 #include "regionlists.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,6 +1,7 @@
 // The charts window, offscreen, on a small journal dated 18 March 2026.
 
 #include "chartform.h"
+#include "dateedit.h"
 #include "fixture.h"
 #include "recordingshell.h"
 #include "scripteddialogs.h"
@@ -12,7 +13,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHorizontalStackedBarSeries>
 #include <QJsonDocument>
 #include <QJsonObject>

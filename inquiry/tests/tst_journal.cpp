@@ -1,6 +1,7 @@
 // The journal window, offscreen, on a small database dated Wednesday 18 March 2026.
 
 #include "connection.h"
+#include "dateedit.h"
 #include "fixture.h"
 #include "scripteddialogs.h"
 #include "mainform.h"
@@ -13,7 +14,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

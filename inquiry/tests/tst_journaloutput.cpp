@@ -215,6 +215,22 @@ private slots:
         verifyGridAsBefore(j);
     }
 
+    // A word longer than its column is broken inside the cell, not run over its edge.
+    void longWordsStayInTheirCells()
+    {
+        if (!hasPoppler())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QString word = QString("Щукинщина").repeated(15);
+        Journal j(4, {row(1, 1, word, "ул. Садовая, 3", "кратко")});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        toPdf(j.app.file("long.pdf"))(printer);
+        QVERIFY(j.form->PrintJournal(printer));
+        const QString text = pdfText(j.app.file("long.pdf"));
+        QVERIFY2(!text.contains(word), "the word is printed on one line");
+        QCOMPARE(text.count(QChar(u'Щ')), 15); // all of it, in pieces
+    }
+
     void manyRowsPrintPageByPage()
     {
         if (!hasPoppler())
@@ -232,7 +248,8 @@ private slots:
         const int pages = text.count('\f');
         QVERIFY2(pages >= 5, qPrintable(QString::number(pages)));
         // Column titles on every page, every row once, the total at the end.
-        QCOMPARE(text.count("Заявитель"), 300 + pages);
+        QCOMPARE(text.count("Дата рег."), pages);
+        QCOMPARE(text.count("Заявитель"), 300 + pages); // the squeezed applicant prints readable
         QCOMPARE(text.count("Обращение номер"), 300);
         QVERIFY(text.contains(QString("Страница %1").arg(pages)));
         QVERIFY(text.contains("Итого запросов: 300"));

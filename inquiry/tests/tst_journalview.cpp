@@ -3,6 +3,7 @@
 // login box. Dated Wednesday 18 March 2026.
 
 #include "authform.h"
+#include "elidedlabel.h"
 #include "fixture.h"
 #include "journalmodel.h"
 #include "mainform.h"
@@ -218,18 +219,62 @@ private slots:
             return sum;
         };
         QVERIFY(shownWidth() <= grid->viewport()->width());
-        grid->horizontalHeader()->resizeSection(colDeclarant, 300); // as a drag does
-        QCOMPARE(grid->columnWidth(colDeclarant), 300);
+        // As a drag does; as wide as the room beside the subject's designed minimum allows.
+        grid->horizontalHeader()->resizeSection(colDeclarant, 240);
+        QCOMPARE(grid->columnWidth(colDeclarant), 240);
+        QVERIFY(grid->columnWidth(colSubject) >= 200);
         QVERIFY(shownWidth() <= grid->viewport()->width());
         QVERIFY(grid->columnWidth(colResult) > 0);
         j.form->chbDetails->click(); // the grid's room changes
         j.form->resize(900, 600);
         QApplication::processEvents();
-        QCOMPARE(grid->columnWidth(colDeclarant), 300);
+        QCOMPARE(grid->columnWidth(colDeclarant), 240);
         QVERIFY(shownWidth() <= grid->viewport()->width());
         grid->horizontalHeader()->resizeSection(colSubject, 2000); // wider than the grid
         QVERIFY(shownWidth() <= grid->viewport()->width());
         QVERIFY(grid->columnWidth(colRegDate) >= 75);
+    }
+
+    // At the smallest window size, with the selection panel open: the subject keeps its
+    // designed minimum (the grid scrolls sideways instead), the count column gives way to
+    // its designed width, and the status bar shows a three-part name whole.
+    void smallestWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("800 × 581") << 800 << 581;
+        QTest::newRow("740 × 550") << 740 << 550;
+    }
+    void smallestWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Journal j(0, "Кузнецова Елена Сергеевна");
+        j.form->resize(width, height);
+        j.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.form.get()));
+        QTableView *grid = j.form->MainGrid;
+        const QStringList names = {"Пользователь: Кузнецова Елена Сергеевна", "Пользователь: Администратор"};
+        auto *userPanel = qobject_cast<TElidedLabel *>(j.form->sbPanels[3]);
+        QVERIFY(userPanel);
+        for (const QString &name : names) {
+            userPanel->setText(name);
+            QApplication::processEvents();
+            QCOMPARE(j.form->width(), width);
+            QCOMPARE(userPanel->shownText(), name);
+        }
+        const int countTitle = grid->horizontalHeader()->fontMetrics().horizontalAdvance("Кол-во");
+        QVERIFY(grid->columnWidth(colCount) > countTitle); // room enough: the title whole
+
+        j.form->actSelect->trigger(); // «Выборка ...»
+        QApplication::processEvents();
+        QVERIFY(j.form->pSelect->isVisible());
+        QVERIFY2(grid->columnWidth(colSubject) >= 200, qPrintable(QString::number(grid->columnWidth(colSubject))));
+        QVERIFY(grid->columnWidth(colCount) >= 25);
+        QVERIFY(grid->columnWidth(colDeclarant) >= 60);
+        for (int c : {int(colRegDate), int(colResultDate)})
+            QVERIFY(grid->columnWidth(c) >= 75);
+        QCOMPARE(userPanel->shownText(), names.last());
     }
 
     void detailsAndPanels()
@@ -244,11 +289,11 @@ private slots:
         QAction *dueToday = j.form->queryActions.value(TMenuFilter::DueToday);
         QAction *submenu = dueToday->parent() ? qobject_cast<QMenu *>(dueToday->parent())->menuAction() : nullptr;
         QVERIFY(submenu);
-        QVERIFY(!submenu->isChecked());
+        QVERIFY(!submenu->isCheckable()); // no empty check box beside the title
         j.form->actQueryExecute(TMenuFilter::DueToday);
         QVERIFY(submenu->isChecked());
         j.form->actQueryExecute(TMenuFilter::Control);
-        QVERIFY(!submenu->isChecked());
+        QVERIFY(!submenu->isCheckable());
     }
 
     // A large journal font (20 points in Inquiry.ini): the details group grows with its rows,

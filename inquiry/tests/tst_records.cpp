@@ -442,6 +442,35 @@ private slots:
         QVERIFY(db.zDoubles.sql().at(1).contains("subject"));
     }
 
+    // Back from the duplicates list, the registration goes on with the date it had: the due
+    // date counts from that date, not from today.
+    void returnToRegistrationKeepsTheTerm()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        TDB db;
+        Session().CurrentUser = {1, "Администратор", 4};
+        db.SetInquiryType(2); // 30 days to execute
+        db.NewInquiry();
+        TQuery &q = db.zInquiry;
+        q.setValue("reg_date", "2026-03-10");
+        q.setValue("source_id", 3);
+        db.SavePendingReg("Петров Пётр Петрович");
+        q.cancel();
+        QVERIFY(db.FindDoubles("Петров Пётр Петрович") >= 0);
+        db.SetJournalSource(&db.zDoubles);
+
+        db.ReturnToRegistration();
+        QCOMPARE(db.srcInquiry, &db.zInquiry);
+        QCOMPARE(q.state(), TQuery::State::Insert);
+        QCOMPARE(q.asString("reg_date"), QString("2026-03-10"));
+        QCOMPARE(q.asString("due_date"), QString("2026-04-09"));
+        QCOMPARE(q.asString("subject"), QString("Петров Пётр Петрович"));
+        QCOMPARE(q.asInteger("inquiry_type"), 2);
+        QCOMPARE(q.asInteger("source_id"), 3);
+        QCOMPARE(q.asInteger("count"), 1);
+        q.cancel();
+    }
+
     void deletingRemovesOnlyItsAnswer()
     {
         TAppFolder app;

@@ -2,6 +2,7 @@
 // period check, the «Годовой» dates and the arguments handed to the writers.
 
 #include "fixture.h"
+#include "dateedit.h"
 #include "mainform.h"
 #include "recordingshell.h"
 #include "reportform.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,7 +74,6 @@ void TestReportForm::opensOnPositionZero()
     QCOMPARE(w.cbReportKind->currentIndex(), 0);
     QCOMPARE(w.dtEnd->date(), kToday);
     QCOMPARE(w.dtStart->date(), kToday.addDays(-7));
-    QVERIFY(w.dtStart->calendarPopup());
     QVERIFY(w.dtStart->text().contains(QStringLiteral("марта")));
     QCOMPARE(w.cbUser->itemText(0), QStringLiteral("Все"));
     QCOMPARE(w.cbUser->count(), 4); // Все, the administrator, Петрова, Сидоров; not the hidden one

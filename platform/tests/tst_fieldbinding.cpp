@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 
 #include "connection.h"
 #include "sqltestutil.h"
+#include "dateedit.h"
 #include "fieldbinding.h"
 #include "query.h"
 #include "querymodel.h"
@@ -44,7 +44,7 @@ struct Form {
     QLineEdit *typeText = new QLineEdit;
     QSpinBox *cnt = new QSpinBox;
     QDoubleSpinBox *amount = new QDoubleSpinBox;
-    QDateEdit *created = new QDateEdit;
+    TDateEdit *created = new TDateEdit;
     TFieldBinding *nameBinding = nullptr;
     TFieldBinding *flagBinding = nullptr;
 
@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(f.type->currentText(), QStringLiteral("Письмо"));
         QCOMPARE(f.cnt->text(), QStringLiteral("—")); // NULL
         QCOMPARE(f.amount->value(), -1.0);
-        QCOMPARE(f.created->date(), f.created->minimumDate());
-        QCOMPARE(f.created->text(), QStringLiteral(" "));
+        QVERIFY(!f.created->date().isValid());
+        QCOMPARE(f.created->text(), QString());
 
         q->next();
         QCOMPARE(f.name->text(), QString());
@@ -285,7 +285,7 @@ private slots:
         q->post();
         QCOMPARE(scalar(QStringLiteral("SELECT ifnull(cnt, 'null') || '/' || amount || '/' || created FROM journal WHERE id = 1")).toString(),
                  QStringLiteral("null/2.75/2026-12-31"));
-        f.created->setDate(f.created->minimumDate());
+        f.created->setDate(QDate());
         QVERIFY(q->isNull(QStringLiteral("created")));
     }
 

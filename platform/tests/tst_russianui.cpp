@@ -6,24 +6,79 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileIconProvider>
 #include <QFontDatabase>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
 class TestRussianUi : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { SetupRussianUi(); }
-
     void designFontIsThere()
     {
         QVERIFY(EnsureDesignFont());
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive));
         QCOMPARE(UsableFontFamily(QStringLiteral("Нет такого шрифта")), QStringLiteral("Tahoma"));
         QCOMPARE(UsableFontFamily(QStringLiteral("Tahoma")), QStringLiteral("Tahoma"));
+    }
+
+    // Bold Cyrillic text is drawn heavier than regular at the journal's sizes, up to the
+    // largest font size the settings allow, not just spaced wider.
+    void boldIsHeavier_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        for (int size : {8, 9, 12, 20})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void boldIsHeavier()
+    {
+        QFETCH(int, pointSize);
+        const auto ink = [](const QFont &font) {
+            QImage image(700, 60, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(4, 45, QStringLiteral("Иванов Пётр Запрос № 12"));
+            painter.end();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += 255 - qGray(image.pixel(x, y));
+            return double(sum);
+        };
+        QFont regular(UsableFontFamily(QStringLiteral("Tahoma")), pointSize);
+        QFont bold = regular;
+        bold.setBold(true);
+        const double ratio = ink(bold) / ink(regular);
+        QVERIFY2(ratio > 1.25, qPrintable(QStringLiteral("bold/regular ink %1").arg(ratio)));
+    }
+
+    // Qt's own windows show Russian dates and numbers on a desktop whose locale is not
+    // Russian (main() starts the test under LC_ALL=C.UTF-8), and the environment the
+    // program hands to others is the user's.
+    void systemLocaleIsRussian()
+    {
+        const QLocale system = QLocale::system();
+        QCOMPARE(system.toString(QDate(2026, 12, 15), QLocale::ShortFormat), QStringLiteral("15.12.2026"));
+        QCOMPARE(system.monthName(12, QLocale::ShortFormat), QStringLiteral("дек."));
+        QCOMPARE(system.decimalPoint(), QStringLiteral(","));
+        QCOMPARE(system.measurementSystem(), QLocale::MetricSystem);
+        QCOMPARE(qgetenv("LC_ALL"), QByteArray("C.UTF-8"));
+        QVERIFY(!qEnvironmentVariableIsSet("LC_TIME"));
+        QCOMPARE(qgetenv("LC_NUMERIC"), QByteArray("C"));
+    }
+
+    // The file dialog's texts Qt's translation lacks.
+    void fileDialogTypesAreRussian()
+    {
+        const QFileIconProvider icons;
+        QCOMPARE(icons.type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
+        QCOMPARE(icons.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("Диск"));
     }
 
     // Every text Qt itself puts into the context menus of text boxes and spin boxes is
@@ -104,5 +159,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRussianUi)
+int main(int argc, char **argv)
+{
+    // A desktop in the plain C locale, as a container or a fresh server has it.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LC_TIME");
+    qputenv("LC_NUMERIC", "C");
+    UseRussianSystemLocale();
+    QApplication app(argc, argv);
+    SetupRussianUi();
+    TestRussianUi test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_russianui.moc"

@@ -18,8 +18,23 @@ QString TElidedLabel::shownText() const
 
 QSize TElidedLabel::minimumSizeHint() const
 {
-    // Any width will do: the text is elided, it never widens its bar.
-    return {0, QLabel::minimumSizeHint().height()};
+    // Any width will do unless the text is to stay whole: the text is elided, it never
+    // widens its bar beyond keepWhole.
+    const QSize whole = QLabel::sizeHint();
+    return {qMin(m_keepWhole, whole.width()), QLabel::minimumSizeHint().height()};
+}
+
+QSize TElidedLabel::sizeHint() const
+{
+    const QSize whole = QLabel::sizeHint();
+    return {m_preferred > 0 ? qMax(m_preferred, minimumSizeHint().width()) : whole.width(), whole.height()};
+}
+
+void TElidedLabel::setWidthHints(int preferred, int keepWhole)
+{
+    m_preferred = preferred;
+    m_keepWhole = keepWhole;
+    updateGeometry();
 }
 
 void TElidedLabel::paintEvent(QPaintEvent *event)

@@ -1,5 +1,6 @@
 #include "fieldbinding.h"
 
+#include "dateedit.h"
 #include "dialogs.h"
 #include "lineedits.h"
 #include "query.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -64,7 +64,13 @@ void ShowDbError(const QString &caption, const TDbError &error)
 TFieldBinding::TFieldBinding(TQuery *query, const QString &field, QWidget *widget)
     : QObject(widget), m_query(query), m_field(field), m_widget(widget)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+    if (auto *dateEdit = qobject_cast<TDateEdit *>(widget)) {
+        m_kind = Kind::DateEdit;
+        // An empty field stores NULL.
+        connect(dateEdit, &TDateEdit::dateChanged, this, [this](const QDate &date) {
+            write(date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant());
+        });
+    } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
         m_kind = Kind::LineEdit;
         AttachCutTextTip(line); // a cut text shows whole in the tooltip
         connect(line, &QLineEdit::textEdited, this,
@@ -106,16 +112,6 @@ TFieldBinding::TFieldBinding(TQuery *query, const QString &field, QWidget *widge
         connect(items, &QAbstractItemModel::rowsRemoved, this, &TFieldBinding::refresh);
         connect(items, &QAbstractItemModel::modelReset, this, &TFieldBinding::refresh);
         connect(items, &QAbstractItemModel::dataChanged, this, &TFieldBinding::refresh);
-    } else if (auto *dateEdit = qobject_cast<QDateEdit *>(widget)) {
-        m_kind = Kind::DateEdit;
-        // NULL is shown as the minimum date, which shows the special text.
-        if (dateEdit->specialValueText().isEmpty())
-            dateEdit->setSpecialValueText(QStringLiteral(" "));
-        connect(dateEdit, &QDateEdit::dateChanged, this, [this, dateEdit](QDate date) {
-            write(!date.isValid() || date == dateEdit->minimumDate()
-                      ? QVariant()
-                      : QVariant(date.toString(Qt::ISODate)));
-        });
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         m_kind = Kind::SpinBox;
         // With a special text the minimum stands for NULL; without one it is a number.
@@ -203,8 +199,10 @@ void TFieldBinding::applyWritable()
         break;
     case Kind::SpinBox:
     case Kind::DoubleSpinBox:
-    case Kind::DateEdit:
         static_cast<QAbstractSpinBox *>(m_widget)->setReadOnly(!on);
+        break;
+    case Kind::DateEdit:
+        static_cast<TDateEdit *>(m_widget)->setReadOnly(!on);
         break;
     case Kind::CheckBox:
     case Kind::ComboBox:
@@ -299,11 +297,11 @@ void TFieldBinding::refresh()
         break;
     }
     case Kind::DateEdit: {
-        auto *w = static_cast<QDateEdit *>(m_widget);
         const QDate date = value.isNull()
                                ? QDate()
                                : QDate::fromString(value.toString().left(10), Qt::ISODate);
-        w->setDate(date.isValid() ? date : w->minimumDate());
+        // A day before 1900 is the empty date of older databases.
+        static_cast<TDateEdit *>(m_widget)->setDate(date.isValid() && date.year() < 1900 ? QDate() : date);
         break;
     }
     case Kind::Label:

@@ -4,8 +4,8 @@
 //
 // Supported: QLineEdit, QPlainTextEdit, QTextEdit (plain text), QCheckBox, QComboBox (as a
 // lookup: item user data holds the id that is stored; an editable combo box, made editable
-// before binding, stores its text instead, typed or chosen), QSpinBox, QDoubleSpinBox, QDateEdit
-// (field holds ISO text "yyyy-MM-dd") and QLabel (display only). A line edit shows the
+// before binding, stores its text instead, typed or chosen), QSpinBox, QDoubleSpinBox, TDateEdit
+// (field holds ISO text "yyyy-MM-dd"; an empty field NULL) and QLabel (display only). A line edit shows the
 // beginning of a text it is given (cursor at 0) and the whole text as its tooltip when cut.
 //
 // Edits reach the dataset as the user makes them (every keystroke of a line edit), so

@@ -15,7 +15,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCommandLineParser>
-#include <QDateEdit>
 #include <QDir>
 #include <QPrinter>
 #include <QPushButton>
