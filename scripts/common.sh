@@ -25,6 +25,8 @@ PACKAGES=(
   x11-utils x11-xserver-utils  # the end-to-end tests: xprop, xwininfo, xmodmap
   xclip                  # the end-to-end tests: what a message box says, copied as a user copies it
   dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
+  libpq-dev              # the server engine's client library
+  postgresql-15 postgresql-client-15  # scripts/test: a throwaway database server for the server engine's tests
 )
 
 # Only for running the program (scripts/run); the tests never need them.
