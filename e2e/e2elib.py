@@ -219,6 +219,14 @@ class Session:
     def wait_journal(self, timeout=30):
         return self.wait_title(JOURNAL_TITLE, timeout)
 
+    def new_card(self, subject):
+        """Opens a new card with Insert, types the subject into «ФИО» (which has the focus)
+        and picks the first topic from «Тема» with the arrow key."""
+        self.key("Insert")
+        self.wait_title("Регистрация нового запроса")
+        self.type(subject)
+        self.key("shift+Tab", "Down")  # a topic
+
     # ---- input ---------------------------------------------------------------------
     def key(self, *keys, delay=80):
         """Presses keys in turn, in xdotool's names: "Tab", "ctrl+Tab", "Return", "Delete"."""

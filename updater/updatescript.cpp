@@ -4,6 +4,7 @@
 #include "updaterun.h"
 
 #include "inifile.h"
+#include "script.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,32 +13,11 @@
 
 namespace {
 
-// Index of the first character that is neither white space nor inside a comment.
-qsizetype skipSpaceAndComments(const QString &text, qsizetype i = 0)
-{
-    const qsizetype n = text.size();
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
-            while (i < n && text.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
 // The statement's first words in upper case ("PRAGMA FOREIGN_KEYS", "BEGIN").
 QStringList leadingWords(const QString &statement, int count)
 {
     QStringList words;
-    qsizetype i = skipSpaceAndComments(statement);
+    qsizetype i = SkipSqlSpaceAndComments(statement);
     while (words.size() < count && i < statement.size()) {
         qsizetype j = i;
         while (j < statement.size() && (statement.at(j).isLetterOrNumber() || statement.at(j) == u'_'))
@@ -126,11 +106,11 @@ QList<TScriptStatement> SplitScriptWithLines(const QString &script)
     qsizetype pos = 0;
     auto take = [&](qsizetype from, qsizetype to) {
         const QString raw = QString::fromUtf8(utf8.mid(from, to - from));
-        const qsizetype first = skipSpaceAndComments(raw);
+        const qsizetype first = SkipSqlSpaceAndComments(raw);
         QString body = raw.mid(first).trimmed();
         if (body.endsWith(QLatin1Char(';')))
             body.chop(1);
-        if (skipSpaceAndComments(body) >= body.size())
+        if (SkipSqlSpaceAndComments(body) >= body.size())
             return; // nothing but comments or an empty statement
         const int line = 1 + int(utf8.left(from).count('\n')) + int(raw.left(first).count(QLatin1Char('\n')));
         out.append({raw.trimmed(), line});

@@ -15,10 +15,7 @@ COURT = "Заречный городской суд"
 
 def steps(s):
     s.wait_journal()
-    s.key("Insert")
-    s.wait_title("Регистрация нового запроса")
-    s.type("Зайцев Лев Ильич")
-    s.key("shift+Tab", "Down")  # a topic
+    s.new_card("Зайцев Лев Ильич")
     s.click(*STATUS_BOX)
     s.type("Суд")
     s.key("Return")

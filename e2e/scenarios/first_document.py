@@ -13,10 +13,7 @@ ROW_Y = [225, 244]       # its first two rows
 
 def steps(s):
     s.wait_journal()
-    s.key("Insert")
-    s.wait_title("Регистрация нового запроса")
-    s.type("Зайцев Лев Ильич")
-    s.key("shift+Tab", "Down")  # a topic
+    s.new_card("Зайцев Лев Ильич")
     s.click(*CARD_PAGE_EXECUTE)  # stores the new inquiry
     inquiry = s.wait_sql("SELECT id FROM %s WHERE subject = ?" % s.inquiries, ("Зайцев Лев Ильич",))[0][0]
     documents = "SELECT fund_num, opis, unit FROM documents%d WHERE inquiry_id = ? ORDER BY id" % s.year

@@ -13,10 +13,7 @@ NEW = "Арбитражный суд Заречного округа"
 
 
 def new_card_for_court(s, subject):
-    s.key("Insert")
-    s.wait_title("Регистрация нового запроса")
-    s.type(subject)
-    s.key("shift+Tab", "Down")  # a topic
+    s.new_card(subject)
     s.click(*STATUS_BOX)  # its list opens
     s.type("Суд")
     s.key("Return")

@@ -6,13 +6,9 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-namespace {
-
-// True when the text holds nothing but white space and SQL comments.
-bool onlyCommentsOrSpace(const QString &text)
+qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i)
 {
-    int i = 0;
-    const int n = int(text.size());
+    const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text.at(i);
         if (c.isSpace()) {
@@ -21,15 +17,22 @@ bool onlyCommentsOrSpace(const QString &text)
             while (i < n && text.at(i) != u'\n')
                 ++i;
         } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
-            const int end = int(text.indexOf(QStringLiteral("*/"), i + 2));
-            if (end < 0)
-                return true; // an unterminated comment is still a comment
-            i = end + 2;
+            // An unterminated comment runs to the end of the text.
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
         } else {
-            return false;
+            break;
         }
     }
-    return true;
+    return i;
+}
+
+namespace {
+
+// True when the text holds nothing but white space and SQL comments.
+bool onlyCommentsOrSpace(const QString &text)
+{
+    return SkipSqlSpaceAndComments(text) >= text.size();
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 class TConnection;
 
+// Index of the first character from `i` on that is neither white space nor inside an SQL
+// comment ("--" to the line's end, "/* */"; an unterminated one runs to the end).
+qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i = 0);
+
 // Splits a script into complete statements, as SQLite itself judges completeness:
 // ";" inside strings, comments and trigger bodies does not end a statement. Text
 // after the last complete statement that holds only white space or comments is dropped;
