@@ -1,5 +1,6 @@
 #include "benchutil.h"
 
+#include "connection.h"
 #include "generator.h"
 #include "yeartables.h"
 
@@ -194,11 +195,17 @@ double FreshMemoryMsPer100Mb()
     return Median(times);
 }
 
+namespace {
+std::string g_engineSettings; // --engine, as given
+} // namespace
+
 void PrintMachine(double loadBefore)
 {
     std::printf("\n%s, %u cores, load average %.2f before the run; memory fresh from the system: %.0f ms per 100 MB at "
                 "first touch.\n",
                 CpuModel().c_str(), std::thread::hardware_concurrency(), loadBefore, FreshMemoryMsPer100Mb());
+    if (!g_engineSettings.empty())
+        std::printf("Engine settings of our side: %s.\n", g_engineSettings.c_str());
     std::fflush(stdout);
 }
 
@@ -218,9 +225,22 @@ TBenchOptions ParseBenchOptions(const QStringList &args, const std::string &prog
                 o.sizes.push_back(std::clamp(s.toInt(), 1, TDemoGenerator::kMaxSize));
         } else if (a == QLatin1String("--runs") && hasValue) {
             o.runs = std::max(1, args.at(++i).toInt());
+        } else if (a == QLatin1String("--engine") && hasValue) {
+            for (const QString &statement : args.at(++i).split(u';', Qt::SkipEmptyParts))
+                if (!statement.trimmed().isEmpty())
+                    o.engine << statement.trimmed();
         } else {
-            throw std::runtime_error("usage: " + program + " [--dir <folder>] [--sizes 10000,100000] [--runs N]");
+            throw std::runtime_error("usage: " + program +
+                                     " [--dir <folder>] [--sizes 10000,100000] [--runs N] [--engine \"PRAGMA ...; ...\"]");
         }
+    }
+    if (!o.engine.isEmpty()) {
+        g_engineSettings = o.engine.join(QStringLiteral("; ")).toStdString();
+        TConnection::onEveryConnect = [statements = o.engine](TConnection &c) {
+            for (const QString &statement : statements)
+                if (!c.execDirect(statement))
+                    std::fprintf(stderr, "engine setting refused: %s\n", qPrintable(statement));
+        };
     }
     return o;
 }

@@ -80,9 +80,12 @@ struct TBenchOptions {
     QString dir;
     std::vector<int> sizes{10000, 100000};
     int runs = 5;
+    QStringList engine; // statements run on every connection the program opens
 };
 
-// --dir <folder>, --sizes 10000,100000, --runs N; throws with the usage text otherwise.
+// --dir <folder>, --sizes 10000,100000, --runs N, --engine "PRAGMA a = 1; PRAGMA b = 2"
+// (engine settings to measure: run on every connection our side opens, printed under the
+// table); throws with the usage text otherwise.
 TBenchOptions ParseBenchOptions(const QStringList &args, const std::string &program);
 
 // Milliseconds with three significant digits or so: 0.516, 13.4, 1049.

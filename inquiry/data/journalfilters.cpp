@@ -85,6 +85,14 @@ QString SelectionCondition(const QString &periodColumn, const QDate &from, const
     return period + QStringLiteral(" AND ") + values;
 }
 
+bool OnlyNarrows(const QStringList &held, const QStringList &next)
+{
+    for (const QString &condition : held)
+        if (!next.contains(condition))
+            return false;
+    return true;
+}
+
 TQuery::RowPredicate SearchPredicate(TSearchOption option, const QString &text)
 {
     QString pattern;

@@ -43,6 +43,10 @@ QString ParamCondition(int kind, const QString &id);
 QString SelectionCondition(const QString &periodColumn, const QDate &from, const QDate &to, int kind,
                            const QStringList &ids);
 
+// Whether rows selected by all of next are among rows selected by all of held: every
+// condition held is among next (each one a whole condition, joined by AND).
+bool OnlyNarrows(const QStringList &held, const QStringList &next);
+
 // The search box's options, in combo order.
 enum class TSearchOption { Declarant, RegId, Subject, OutNum, Notes, Address, DivisionCode, AllFields };
 // The row test that Enter puts on the journal for an option (not for RegId: it locates).

@@ -20,15 +20,17 @@ const QString kCommon = QStringLiteral("COMMON");
 const QString kDefaultStatusUrl = QStringLiteral("http://archive.invalid/inquiry.php");
 } // namespace
 
-QString TFilterList::conditionText() const
+QStringList TFilterList::conditions() const
 {
-    QStringList conditions;
+    QStringList out;
     for (const QString &e : entries) {
         const int bar = int(e.indexOf(Separator));
-        conditions << (bar >= 0 ? e.mid(bar + 1) : QString());
+        out << (bar >= 0 ? e.mid(bar + 1) : QString());
     }
-    return conditions.join(QStringLiteral(" AND "));
+    return out;
 }
+
+QString TFilterList::conditionText() const { return conditions().join(QStringLiteral(" AND ")); }
 
 QString SqlDate(const QDate &date)
 {

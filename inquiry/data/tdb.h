@@ -69,7 +69,8 @@ class TFilterList {
 public:
     static constexpr QChar Separator = u'|';
     QStringList entries;
-    QString conditionText() const; // conditions joined by " AND "
+    QStringList conditions() const; // the conditions of the entries, in order
+    QString conditionText() const;  // conditions joined by " AND "
 };
 
 class TDB : public QObject {
@@ -481,6 +482,10 @@ private:
     bool WriteTemplateCache(const QString &path, const QByteArray &data);
     void zServerAfterConnect(TConnection &connection);
     int m_renumberRetries = 0;
+    // The conditions the journal's rows were read under, and the WHERE line they made: new
+    // conditions that only add to them select among those rows (ApplyFilters).
+    QStringList m_journalConditions;
+    QString m_journalWhere = QStringLiteral(" ");
     void setUpDatasets();
     void readSettings();
     void autoLogin();

@@ -1,5 +1,7 @@
 #include "tdb.h"
 
+#include "journalfilters.h"
+
 #include <QFile>
 #include <QLocale>
 #include "statement.h"
@@ -80,8 +82,19 @@ void TDB::ApplyFilters()
     while (lines.size() < 2)
         lines << QStringLiteral(" ");
     lines[1] = where;
-    // Re-run with the new line; when it cannot be read the journal keeps its rows.
-    zInquiry.reopen(lines);
+    QStringList conditions = Filters.conditions();
+    if (TypeFilter > 0)
+        conditions << QStringLiteral("inquiry_type = ") + type;
+    // Conditions that only add to those the rows held were read under select among those
+    // rows: while nothing was written since, they are taken from memory, the same rows in
+    // the same order a read gives. Otherwise the new line is read; when it cannot be, the
+    // journal keeps its rows.
+    const bool narrowed = zInquiry.sqlLine(1) == m_journalWhere && OnlyNarrows(m_journalConditions, conditions)
+                          && zInquiry.narrow(lines);
+    if (!narrowed)
+        zInquiry.reopen(lines);
+    m_journalConditions = conditions;
+    m_journalWhere = where;
 }
 
 void TDB::SetFilter(const QString &entry)

@@ -73,6 +73,9 @@ void TDB::OpenYear(uint16_t year)
         lines << QStringLiteral(" ");
     lines[0] = QStringLiteral("SELECT * FROM ") + table;
     TProgressScope progress(ProductName(), QStringLiteral("Чтение запросов за %1 год").arg(year), false);
+    // The engine counts a table's rows by walking its smallest index, not the rows; the
+    // journal's arrays are sized by the count instead of growing while the year is read.
+    zInquiry.expectRows(int(scalar(QStringLiteral("SELECT count(*) FROM ") + table)));
     zInquiry.reopen(lines); // throws; the journal then stays on the year it showed
     WorkYear = year;
     InqTable = table;

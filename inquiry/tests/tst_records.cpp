@@ -2,6 +2,7 @@
 // with its retries, duplicate searches, answer paths and attachments.
 
 #include "fixture.h"
+#include "journalfilters.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 #include "yeartables.h"
@@ -19,6 +20,47 @@ QString insert(int year, int type, int regId, const QString &extra = {}, const Q
                    "'%1-03-10'%5)")
         .arg(year).arg(type).arg(regId).arg(extra.isEmpty() ? "" : ", " + extra,
                                              extraValues.isEmpty() ? "" : ", " + extraValues);
+}
+
+// Sixty inquiries of every type, state and executor, for the journal's conditions.
+QStringList variedJournal(int year)
+{
+    QStringList sql{YearTablesSql(year)};
+    const QStringList names{"Иванов", "Петров", "Сидорова", "Иваненко", "Ёлкин"};
+    for (int i = 1; i <= 60; ++i)
+        sql << QString("INSERT INTO inquiries%1 (inquiry_type, reg_id, reg_date, subject, topic_id, declarant, "
+                       "status_id, due_date, control, result_id, prepaid, user_id) VALUES (%2, %3, '%1-02-%4', "
+                       "'%5 и другие', 1, '%6', 1, '%1-03-10', %7, %8, %9, %10)")
+                   .arg(year).arg(i % 5 + 1).arg(i).arg(i % 28 + 1, 2, 10, QChar('0'))
+                   .arg(names.at(i % 5), names.at((i / 5) % 5))
+                   .arg(i % 3 == 0 ? 1 : 0).arg(i % 4).arg(i % 7 == 0 ? "100" : "NULL")
+                   .arg(i % 3 == 1 ? "NULL" : QString::number(i % 3 + 1));
+    return sql;
+}
+
+// The journal's visible rows equal those of the same text read afresh on a connection of
+// its own, with the same sort and search.
+void compareWithAFreshRead(TQuery &journal, const QString &database, const QString &search, const QString &step,
+                           bool onFirstRow)
+{
+    TConnection c;
+    c.database = database;
+    QVERIFY(c.open());
+    TQuery fresh(c);
+    fresh.setSql(journal.sql());
+    fresh.open();
+    if (!journal.sortField().isEmpty())
+        fresh.setSort(journal.sortField(), journal.sortAscending());
+    if (!search.isEmpty()) {
+        fresh.setFilterPredicate(SearchPredicate(TSearchOption::AllFields, search));
+        fresh.setFiltered(true);
+    }
+    QVERIFY2(journal.recordCount() == fresh.recordCount(),
+             qPrintable(QString("%1: %2 rows, read afresh %3").arg(step).arg(journal.recordCount()).arg(fresh.recordCount())));
+    for (int r = 0; r < fresh.recordCount(); ++r)
+        QVERIFY2(journal.rowAt(r) == fresh.rowAt(r), qPrintable(QString("%1: row %2").arg(step).arg(r)));
+    if (onFirstRow)
+        QCOMPARE(journal.currentRow(), fresh.recordCount() ? 0 : -1);
 }
 
 void fill(TQuery &q)
@@ -92,6 +134,73 @@ private slots:
         db.SetFilter("param|user_id IS NULL");
         QCOMPARE(db.zInquiry.sqlLine(1), QString("WHERE user_id IS NULL"));
         QVERIFY(db.zInquiry.isActive());
+    }
+
+    // Tabs, conditions, searches and sorts in the order a user may take them, with writes
+    // between them: whether the rows came from memory or from a read, the journal shows what
+    // a fresh read of its text shows. Steps: "type N", "filter name|condition" or "filter
+    // name" (removed), "search text" or "search" (ended), "sort column" or "sort -column",
+    // "other" (another connection changes rows), "own" (the journal's connection does).
+    void journalEqualsAFreshRead_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("tab from all and back") << QStringList{"type 2", "type 0", "type 5", "type 0"};
+        QTest::newRow("tab, conditions added and taken off")
+            << QStringList{"type 1", "filter menu|control = 1", "filter sel|result_id < 1", "filter menu", "filter sel",
+                           "type 0"};
+        QTest::newRow("condition, then tabs")
+            << QStringList{"filter menu|result_id < 1", "type 3", "type 4", "filter menu|prepaid > 0", "type 0"};
+        QTest::newRow("condition replaced, then one added")
+            << QStringList{"filter param|user_id IS NULL", "filter param|user_id = 2", "filter menu|control = 1"};
+        QTest::newRow("search kept over tabs and conditions")
+            << QStringList{"search иван", "type 2", "filter param|user_id IS NULL", "search ёлк", "search", "type 0"};
+        QTest::newRow("sorted journal")
+            << QStringList{"sort declarant", "type 5", "filter menu|control = 1", "sort -reg_id", "filter menu", "type 0"};
+        QTest::newRow("nothing selected, then a tab") << QStringList{"filter menu|prepaid > 1000", "type 1", "type 0"};
+        QTest::newRow("another connection's writes")
+            << QStringList{"other", "type 2", "other", "filter menu|control = 1", "other", "filter sel|result_id < 1"};
+        QTest::newRow("the journal's own writes")
+            << QStringList{"own", "type 2", "own", "filter menu|control = 1", "own", "filter sel|result_id < 1"};
+    }
+    void journalEqualsAFreshRead()
+    {
+        QFETCH(QStringList, steps);
+        TAppFolder app;
+        app.exec(variedJournal(2026));
+        TDB db;
+        QString search;
+        int writes = 0;
+        for (const QString &step : steps) {
+            const QString verb = step.section(' ', 0, 0);
+            const QString arg = step.section(' ', 1);
+            // A write moves rows into the next tab and condition and changes what they show,
+            // so rows kept from before it would differ from a fresh read.
+            if (verb == "other" || verb == "own")
+                ++writes;
+            const QString change = QString("UPDATE inquiries2026 SET inquiry_type = %1, control = 1, result_id = 0, "
+                                           "declarant = 'Записано %2' WHERE id % 4 = %3")
+                                       .arg(writes % 5 + 1).arg(writes).arg(writes % 4);
+            if (verb == "type") {
+                db.SetInquiryType(arg.toInt());
+            } else if (verb == "filter") {
+                db.SetFilter(arg);
+            } else if (verb == "search") {
+                search = arg;
+                db.zInquiry.setFilterPredicate(SearchPredicate(TSearchOption::AllFields, search));
+                db.zInquiry.setFiltered(!search.isEmpty());
+            } else if (verb == "sort") {
+                db.zInquiry.setSort(arg.startsWith('-') ? arg.mid(1) : arg, !arg.startsWith('-'));
+            } else if (verb == "other") {
+                app.exec({change});
+                continue; // seen at the next tab or condition
+            } else if (verb == "own") {
+                QVERIFY(db.ExecSQL(change));
+                continue;
+            }
+            compareWithAFreshRead(db.zInquiry, app.file("inquiry.sdb"), search, step, verb == "type" || verb == "filter");
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void inquiryTypeFollowsTheTab()

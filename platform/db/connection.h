@@ -1,10 +1,13 @@
 #pragma once
 // TConnection: the one SQLite connection of a program, over Qt SQL (driver QSQLITE).
 
+#include "changestamp.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TConnection {
 public:
@@ -36,6 +39,9 @@ public:
     // themselves; nullptr when closed.
     void *sqliteHandle() const;
     QString lastErrorText() const { return m_lastError; }
+    // Whether the database may have changed since an earlier stamp of this connection;
+    // nullopt while closed or when the engine cannot tell (changestamp.cpp).
+    std::optional<TChangeStamp> changeStamp() const;
 
     // Runs after every successful connect (the busy timeout is set there).
     std::function<void(TConnection &)> afterConnect;

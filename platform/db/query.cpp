@@ -223,6 +223,7 @@ void TQuery::setSql(const QStringList &lines)
     // Assigning the text always closes, even the same text: the next open re-reads.
     close();
     m_sql = lines;
+    m_lastShape = {}; // another text: what the old one filled says nothing
 }
 
 QString TQuery::sqlLine(int index) const
@@ -308,15 +309,25 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
     for (int i = 0; i < columns; ++i)
         out.fields << QString::fromUtf8(sqlite3_column_name(stmt, i));
 
+    // Taken before the rows are read: a write that comes while they are read is seen later.
+    out.stamp = m_connection.changeStamp();
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw engineError(rc);
     if (started)
         out.rows = started();
-    out.rows.recycle(columns, m_lastShape);
+    // Sized by the widest read of this text so far, or for the first read by the rows
+    // expected, with its texts sized after the first rows: nothing grows by doubling.
+    TRowStore::Shape hint = m_lastShape;
+    hint.rows = std::max(hint.rows, m_expectedRows);
+    const bool sizeTexts = m_expectedRows > 0 && m_lastShape.arena.empty();
+    constexpr int kSampleRows = 512;
+    out.rows.recycle(columns, hint);
     const bool showProgress = ProgressActive();
     while (rc == SQLITE_ROW) {
         out.rows.appendFromStatement(stmt);
+        if (sizeTexts && out.rows.rowCount() == kSampleRows)
+            out.rows.reserveLike(m_expectedRows);
         // A sign of life for a progress shown around a long read; reading is never cut short.
         if (showProgress && (out.rows.rowCount() & 1023) == 0)
             ProgressAdvance();
@@ -338,7 +349,8 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     for (int i = m_fields.size() - 1; i >= 0; --i)
         m_fieldLookup.insert(m_fields.at(i), i);
     m_rows = std::move(data.rows);
-    m_lastShape = m_rows.shape();
+    m_lastShape.widen(m_rows.shape());
+    m_readStamp = data.stamp;
     dropShadows();
     m_buffer.clear();
     m_bufferCells = {};

@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "changestamp.h"
 #include "dberror.h"
 #include "rowstore.h"
 
@@ -82,6 +85,21 @@ public:
     // old text, rows and cursor. A pending edit is settled first.
     void reopen(const QStringList &lines);
     bool isActive() const { return m_state != State::Inactive; }
+    // ---- narrowing the rows held (query_narrow.cpp) -------------------------------
+    // Whether nothing was written to the database since the rows were read, through this
+    // connection or any other; false when closed or when the engine cannot tell.
+    bool rowsCurrent() const;
+    // Takes a new text whose rows the caller knows to be among the rows held (a condition
+    // added to the text they were read with): the rows of the ids the new text gives, in
+    // its order, without reading the rows again. Returns false, with nothing changed, when
+    // it cannot: something was written since the rows were read, the engine cannot tell,
+    // a row of the new text is not held, the query is being edited, has parameters or a
+    // master, or lacks an integer id. The caller reads the text then (reopen). A text the
+    // engine cannot run raises the error, with nothing changed.
+    bool narrow(const QStringList &lines);
+    // How many rows the next read is likely to give, when it has no read of its own to go
+    // by: its arrays are sized from it instead of growing while the rows come.
+    void expectRows(int rows) { m_expectedRows = size_t(std::max(rows, 0)); }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
 
@@ -209,6 +227,7 @@ private:
     struct Fetched {
         QStringList fields;
         TRowStore rows;
+        std::optional<TChangeStamp> stamp; // taken before the statement ran
     };
     // Runs the text; started is called once the statement runs, before rows are read, and
     // gives back the rows it let go, whose arrays the new rows are read into.
@@ -249,7 +268,9 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_fieldLookup; // exact names -> position (first of duplicates)
     TRowStore m_rows;            // all fetched rows, in query order
-    TRowStore::Shape m_lastShape; // what the last read filled, reserved for the next one
+    TRowStore::Shape m_lastShape; // the most a read of this text filled, reserved for the next one
+    size_t m_expectedRows = 0;    // expectRows
+    std::optional<TChangeStamp> m_readStamp; // the database as the rows held were read
     std::vector<int> m_view;     // visible rows: indices into m_rows, sorted and filtered
     int m_current = -1;
     bool m_eof = true;

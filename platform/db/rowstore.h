@@ -33,12 +33,20 @@ public:
     struct Shape {
         size_t rows = 0;
         std::vector<size_t> arena; // text units by column
+        // Takes the larger of each figure (a shape of other columns replaces this one).
+        void widen(const Shape &other);
     };
     Shape shape() const;
     // No rows, the given number of columns, keeping the arrays already held (a read of the
     // same size again fills memory that is already resident, and nothing grows by copying)
     // and reserving at least the given shape.
     void recycle(int columns, const Shape &hint);
+    // Reserves each column for the given number of rows, its texts at their average so far
+    // (a read with nothing to go by, sized after its first rows).
+    void reserveLike(size_t rows);
+    // Keeps only the given rows, in the given order (a row may come twice); the arrays keep
+    // their size and the texts stay where they are.
+    void keepRows(const std::vector<int> &rows);
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
