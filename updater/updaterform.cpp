@@ -1,6 +1,7 @@
 #include "updaterform.h"
 
 #include "dialogs.h"
+#include "progress.h"
 #include "updaterun.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -198,46 +198,28 @@ void TMainForm::btnUpdateClick()
 
 bool TMainForm::runWithProgress()
 {
-    QProgressDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgProgress"));
-    dialog.setWindowTitle(kCaption);
-    dialog.setLabelText(QStringLiteral("Идёт обновление. Пожалуйста, подождите!"));
-    dialog.setCancelButtonText(QStringLiteral("Отмена"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    dialog.setMinimumDuration(300);
-    dialog.setMinimumWidth(m_text->width());
-    m_progress = &dialog;
+    // The common progress (a dialog after a moment): each phase of the run is a step, the
+    // copy's and the script's figures its bar, «Отмена» stops the run until the swap.
+    TProgressScope progress(kCaption, QStringLiteral("Идёт обновление. Пожалуйста, подождите!"));
     QString shownPhase;
     m_run->progress = [&](const QString &phase, qint64 done, qint64 total) {
         if (phase != shownPhase) {
             shownPhase = phase;
-            dialog.setLabelText(phase + QStringLiteral("…"));
+            // Percent: byte counts of the copy would make the bar's steps needlessly fine.
+            ProgressStep(phase, total > 0 ? 100 : 0);
         }
-        if (total > 0) {
-            // Percent: byte counts of the copy do not fit the dialog's int range.
-            dialog.setMaximum(100);
-            dialog.setValue(int(done * 100 / total));
-        } else if (done >= 0) {
-            dialog.setMaximum(0);
-            dialog.setValue(0);
-        }
-        QApplication::processEvents();
-        return !dialog.wasCanceled();
+        return ProgressAdvance(total > 0 ? done * 100 / total : -1);
     };
     // Stopping is safe until the copy is swapped in; the swap itself takes a moment.
     m_run->beforeSwap = [&] {
-        dialog.setCancelButton(nullptr);
-        dialog.setLabelText(QStringLiteral("Замена файла базы данных…"));
-        QApplication::processEvents();
+        progress.progress().setStoppable(false);
+        ProgressStep(QStringLiteral("Замена файла базы данных"));
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_run->runScript();
     QApplication::restoreOverrideCursor();
     m_run->progress = nullptr;
     m_run->beforeSwap = nullptr;
-    m_progress = nullptr;
     return ok;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // The updater's window: the warning text, the one button and the status bar. Pressing the
 // button locks the database and applies the update script to a copy that is then swapped in
-// (TUpdateRun), with a progress dialog whose «Отмена» stops the run before the swap.
+// (TUpdateRun), with the common progress (progress.h) whose «Отмена» stops the run before
+// the swap.
 
 #include <QDialog>
 #include <memory>
 
 class QLabel;
 class QPlainTextEdit;
-class QProgressDialog;
 class QPushButton;
 class QStatusBar;
 class TUpdateRun;
@@ -23,10 +23,8 @@ public:
     QString statusText() const;
     // The default script's name in the folder.
     static QString defaultScriptName() { return QStringLiteral("update.sql"); }
-    // For tests: the run of this window (null before the first press) and its progress
-    // dialog while a run is on.
+    // For tests: the run of this window (null before the first press).
     TUpdateRun *run() const { return m_run.get(); }
-    QProgressDialog *progressDialog() const { return m_progress; }
     // Ends the run and so releases the database's lock (as closing the program does).
     void deleteRun();
 
@@ -51,7 +49,6 @@ private:
     QStatusBar *sbStatus = nullptr;
     QLabel *m_status = nullptr;
     QString m_statusText;
-    QProgressDialog *m_progress = nullptr;
     std::unique_ptr<TUpdateRun> m_run;
     bool m_busy = false;
 };

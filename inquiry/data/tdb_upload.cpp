@@ -2,6 +2,8 @@
 // archive's web page.
 
 #include "dialogs.h"
+#include "progress.h"
+#include "reportsql.h"
 #include "tdb.h"
 
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -25,6 +28,17 @@ QByteArray DateLiteral(const QVariant &stored)
     if (!date.isValid())
         date = QDate(1899, 12, 30);
     return SqlDate(date).toLatin1();
+}
+
+// A valid day as DateLiteral writes it, without going through a text: "yyyy-mm-dd" quoted.
+QByteArray DayLiteral(qint64 julianDay)
+{
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+    char text[13] = {'"', char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                     char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                     char('0' + d / 10), char('0' + d % 10), '"', 0};
+    return QByteArray(text, 12);
 }
 
 QByteArray Number(const QVariant &stored) { return QByteArray::number(stored.toLongLong()); }
@@ -108,29 +122,30 @@ QByteArray TDB::StatusUploadBody(const QDate &today, int *rows)
         *rows = 0;
     if (parts.isEmpty())
         return {};
-    TQuery q(zServer);
-    q.setReadOnly(true);
-    q.setSql(parts.join(QStringLiteral(" UNION ")));
-    q.open();
+    // The rows are written into the body as they are stepped: nothing is kept of them.
+    TSqlReader q(zServer, parts.join(QStringLiteral(" UNION ")));
+    const auto date = [&q](int column) {
+        qint64 day = 0;
+        return q.day(column, &day) ? DayLiteral(day) : DateLiteral(q.value(column));
+    };
 
     // Only numbers and date literals go into the body: no stored text reaches the page.
     QByteArray body;
-    const int count = q.recordCount();
-    body.reserve(count * 48);
-    for (int r = 0; r < count; ++r) {
-        const bool first = r == 0;
+    int count = 0;
+    while (q.next()) {
+        const bool first = count++ == 0;
         body += first ? "(" : ", (";
-        body += Number(q.valueAt(r, 1));
+        body += Number(q.value(1));
         body += ',';
-        body += DateLiteral(q.valueAt(r, 2));
+        body += date(2);
         body += ',';
-        body += Number(q.valueAt(r, 3));
+        body += Number(q.value(3));
         body += first ? ", " : ",";
-        body += DateLiteral(q.valueAt(r, 4));
+        body += date(4);
         body += ',';
-        body += Number(q.valueAt(r, 5));
+        body += Number(q.value(5));
         body += ',';
-        body += Number(q.valueAt(r, 6));
+        body += Number(q.value(6));
         body += ')';
     }
     if (rows)
@@ -140,8 +155,18 @@ QByteArray TDB::StatusUploadBody(const QDate &today, int *rows)
 
 void TDB::UploadStatus()
 {
+    // Progress is shown while the body is made and while the page answers (up to the
+    // upload's time limit); «Отмена» gives up: nothing here was changed, and the page may or
+    // may not have taken what was sent. Messages come after the progress has closed.
+    const QString step = QStringLiteral("Обновление статуса на сайте");
     int rows = 0;
-    const QByteArray body = StatusUploadBody(CurrentDate(), &rows);
+    QByteArray body;
+    try {
+        const TProgressScope progress(ProductName(), step);
+        body = StatusUploadBody(CurrentDate(), &rows);
+    } catch (const TStopped &) {
+        return;
+    }
     if (rows == 0) {
         ShowInfo(ProductName(), QStringLiteral("Нет запросов за последние 185 дней, на сайт ничего не отправлено"));
         return;
@@ -165,13 +190,29 @@ void TDB::UploadStatus()
 
     // Wait for the reply: windows repaint, but nothing can be clicked or typed meanwhile.
     bool timedOut = false;
+    bool stopped = false;
     {
+        const TProgressScope progress(ProductName(), step);
         const TBusyCursor busy;
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // The progress lets its own «Отмена» through at its advances.
+        QTimer tick;
+        tick.setInterval(50);
+        connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (!stopped && !ProgressAdvance()) {
+                stopped = true;
+                reply->abort(); // finished follows
+            }
+        });
+        tick.start();
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-        timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        timedOut = !stopped && reply->error() == QNetworkReply::OperationCanceledError;
+    }
+    if (stopped) {
+        reply->deleteLater();
+        return;
     }
     const QByteArray answer = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -470,6 +470,26 @@ private slots:
             QVERIFY(dialogs.last()->text.contains(page.url()));
     }
 
+    // «Отмена» while the page does not answer: the wait ends at once, with no message.
+    void stoppedUploadEndsTheWait()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        QStringList sql = YearTablesSql(2026);
+        sql << YearTablesSql(2025).at(0) << inquiry(2026, "inquiry_type, reg_date", "1, '2026-03-02'");
+        app.exec(sql);
+        TDB db;
+        db.CurrentDate = [] { return QDate(2026, 3, 18); };
+        db.UploadTimeoutMs = 60000;
+        TTestPage page; // never answers
+        Session().StatusUrl = page.url();
+        TScriptedDialogs dialogs;
+        dialogs.stopAtAdvance = 10; // about half a second into the wait for the page
+        db.UploadStatus();
+        QVERIFY(dialogs.progressStopped);
+        QVERIFY(dialogs.progressSteps.contains("Обновление статуса на сайте"));
+        QVERIFY(dialogs.shown.isEmpty()); // neither a failure nor the time limit's message
+    }
+
     void uploadFailsBeforeSending()
     {
         TAppFolder app(QDate(2026, 3, 18));

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -125,6 +124,7 @@ private slots:
     void appliedScriptRefused();
     void interruptedRunTidied_data();
     void interruptedRunTidied();
+    void stoppedRunLeavesDatabase_data();
     void stoppedRunLeavesDatabase();
     void emptyScriptIsRefused();
     void busyDatabase();
@@ -425,10 +425,19 @@ void TestUpdater::interruptedRunTidied()
     QCOMPARE(files(m_dir->path()), expected);
 }
 
+void TestUpdater::stoppedRunLeavesDatabase_data()
+{
+    QTest::addColumn<QString>("phase"); // the step whose «Отмена» is pressed
+    QTest::newRow("copying") << QStringLiteral("Копирование базы данных");
+    QTest::newRow("running the script") << QStringLiteral("Выполнение файла обновления");
+}
+
 void TestUpdater::stoppedRunLeavesDatabase()
 {
-    // A script long enough for the progress dialog to show; «Отмена» is clicked in it.
+    // «Отмена» in the run's progress, while the copy is made or the script runs on it.
+    QFETCH(QString, phase);
     TScriptedDialogs dialogs;
+    dialogs.stopAtStep = phase;
     script("CREATE TABLE big (a, b);\n"
            "INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
            "SELECT i, hex(randomblob(16)) FROM n;\n",
@@ -437,21 +446,9 @@ void TestUpdater::stoppedRunLeavesDatabase()
     TMainForm form(m_dir->path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    bool clicked = false;
-    QTimer poll;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, &form, [&] {
-        QProgressDialog *progress = form.progressDialog();
-        if (clicked || !progress || !progress->isVisible())
-            return;
-        auto *cancel = progress->findChild<QPushButton *>();
-        QVERIFY(cancel && cancel->text() == QStringLiteral("Отмена"));
-        clicked = true;
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
-    poll.start();
     clickUpdate(form);
-    QVERIFY(clicked);
+    QVERIFY(dialogs.progressStopped);
+    QVERIFY(dialogs.progressSteps.contains(phase));
     QCOMPARE(form.statusText(), QStringLiteral("Обновление остановлено"));
     QCOMPARE(dialogs.last()->text, QStringLiteral("Обновление остановлено.\n\nБаза данных не изменена."));
     QCOMPARE(bytes(db()), before);
