@@ -2,7 +2,7 @@
 // one plain SQL aggregate through the sqlite3 C library that gives the same figures (they are
 // compared; a mismatch fails the run).
 //
-//   bench_reports [--dir <folder>] [--size N] [--years N] [--runs N]
+//   bench_reports [--dir <folder>] [--size N] [--years N] [--runs N] [--engine "PRAGMA ...; ..."]
 //
 // The demo folder (default: a temporary one) holds `years` years of `size` inquiries each up
 // to 2025, made by the makedemo library with a fixed seed, or is reused when it already holds
@@ -97,6 +97,8 @@ int main(int argc, char **argv)
             dir = args[i + 1];
         else if (args[i] == "--size")
             size = args[i + 1].toInt();
+        else if (args[i] == "--engine")
+            UseEngineSettings(args[i + 1]);
         else if (args[i] == "--years")
             years = args[i + 1].toInt();
         else if (args[i] == "--runs")

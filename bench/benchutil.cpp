@@ -199,6 +199,23 @@ namespace {
 std::string g_engineSettings; // --engine, as given
 } // namespace
 
+QStringList UseEngineSettings(const QString &text)
+{
+    QStringList statements;
+    for (const QString &statement : text.split(u';', Qt::SkipEmptyParts))
+        if (!statement.trimmed().isEmpty())
+            statements << statement.trimmed();
+    if (statements.isEmpty())
+        return statements;
+    g_engineSettings = statements.join(QStringLiteral("; ")).toStdString();
+    TConnection::onEveryConnect = [statements](TConnection &c) {
+        for (const QString &statement : statements)
+            if (!c.execDirect(statement))
+                std::fprintf(stderr, "engine setting refused: %s\n", qPrintable(statement));
+    };
+    return statements;
+}
+
 void PrintMachine(double loadBefore)
 {
     std::printf("\n%s, %u cores, load average %.2f before the run; memory fresh from the system: %.0f ms per 100 MB at "
@@ -226,21 +243,11 @@ TBenchOptions ParseBenchOptions(const QStringList &args, const std::string &prog
         } else if (a == QLatin1String("--runs") && hasValue) {
             o.runs = std::max(1, args.at(++i).toInt());
         } else if (a == QLatin1String("--engine") && hasValue) {
-            for (const QString &statement : args.at(++i).split(u';', Qt::SkipEmptyParts))
-                if (!statement.trimmed().isEmpty())
-                    o.engine << statement.trimmed();
+            o.engine = UseEngineSettings(args.at(++i));
         } else {
             throw std::runtime_error("usage: " + program +
                                      " [--dir <folder>] [--sizes 10000,100000] [--runs N] [--engine \"PRAGMA ...; ...\"]");
         }
-    }
-    if (!o.engine.isEmpty()) {
-        g_engineSettings = o.engine.join(QStringLiteral("; ")).toStdString();
-        TConnection::onEveryConnect = [statements = o.engine](TConnection &c) {
-            for (const QString &statement : statements)
-                if (!c.execDirect(statement))
-                    std::fprintf(stderr, "engine setting refused: %s\n", qPrintable(statement));
-        };
     }
     return o;
 }

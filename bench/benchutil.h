@@ -71,8 +71,12 @@ double LoadAverage();
 // Milliseconds to touch 100 MB of memory fresh from the system, page by page: the part of
 // reading rows that is the system's rather than the program's.
 double FreshMemoryMsPer100Mb();
-// The line under a table: processor, cores, load before the run, the cost of fresh memory.
+// The line under a table: processor, cores, load before the run, the cost of fresh memory,
+// and the engine settings measured, if any.
 void PrintMachine(double loadBefore);
+// Engine settings to measure ("PRAGMA a = 1; PRAGMA b = 2"): run on every connection our
+// side opens from now on, before the program's own settings of that connection.
+QStringList UseEngineSettings(const QString &text);
 
 // ---- command line and output ----------------------------------------------------------------
 

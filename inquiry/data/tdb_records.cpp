@@ -87,10 +87,11 @@ void TDB::ApplyFilters()
         conditions << QStringLiteral("inquiry_type = ") + type;
     // Conditions that only add to those the rows held were read under select among those
     // rows: while nothing was written since, they are taken from memory, the same rows in
-    // the same order a read gives. Otherwise the new line is read; when it cannot be, the
-    // journal keeps its rows.
+    // the same order a read gives (both in id order). The ids are asked for without the
+    // order, so that the engine may answer from an index instead of walking the table in
+    // id order. Otherwise the new line is read; when it cannot be, the journal keeps its rows.
     const bool narrowed = zInquiry.sqlLine(1) == m_journalWhere && OnlyNarrows(m_journalConditions, conditions)
-                          && zInquiry.narrow(lines);
+                          && zInquiry.narrow(lines, QStringLiteral("SELECT id FROM %1 %2").arg(InqTable, where));
     if (!narrowed)
         zInquiry.reopen(lines);
     m_journalConditions = conditions;

@@ -90,13 +90,16 @@ public:
     // connection or any other; false when closed or when the engine cannot tell.
     bool rowsCurrent() const;
     // Takes a new text whose rows the caller knows to be among the rows held (a condition
-    // added to the text they were read with): the rows of the ids the new text gives, in
-    // its order, without reading the rows again. Returns false, with nothing changed, when
-    // it cannot: something was written since the rows were read, the engine cannot tell,
-    // a row of the new text is not held, the query is being edited, has parameters or a
-    // master, or lacks an integer id. The caller reads the text then (reopen). A text the
-    // engine cannot run raises the error, with nothing changed.
-    bool narrow(const QStringList &lines);
+    // added to the text they were read with), without reading the rows again. Without
+    // idSql the rows of the ids the new text gives are kept, in its order. With idSql (a
+    // statement giving the same ids in any order, such as the text without its ORDER BY,
+    // which lets the engine answer from an index) the rows are kept in the order they are
+    // held in: for a new text that orders its rows as the held text did. Returns false, with
+    // nothing changed, when it cannot: something was written since the rows were read, the
+    // engine cannot tell, a row of the new text is not held, the query is being edited, has
+    // parameters or a master, or lacks an integer id. The caller reads the text then
+    // (reopen). A statement the engine cannot run raises its error, with nothing changed.
+    bool narrow(const QStringList &lines, const QString &idSql = {});
     // How many rows the next read is likely to give, when it has no read of its own to go
     // by: its arrays are sized from it instead of growing while the rows come.
     void expectRows(int rows) { m_expectedRows = size_t(std::max(rows, 0)); }

@@ -16,7 +16,7 @@ bool TQuery::rowsCurrent() const
     return now && *now == *m_readStamp;
 }
 
-bool TQuery::narrow(const QStringList &lines)
+bool TQuery::narrow(const QStringList &lines, const QString &idSql)
 {
     const int id = idIndex();
     if (!isActive() || isEditing() || m_master || !m_params.isEmpty() || id < 0 || !rowsCurrent())
@@ -37,11 +37,14 @@ bool TQuery::narrow(const QStringList &lines)
     if (rowOfId.size() != count)
         return false;
 
-    // The new text's ids in its own order. Wrapped whole, the engine reads only the columns
-    // its conditions name. A text it cannot run raises the error with nothing changed.
+    // The new rows' ids. The text wrapped whole gives them in its order and the engine reads
+    // only the columns its conditions name. A statement it cannot run raises the error with
+    // nothing changed.
+    const bool heldOrder = !idSql.isEmpty();
     std::vector<int> kept;
+    std::vector<char> wanted(heldOrder ? size_t(count) : 0, 0);
     {
-        TStatement ids(m_connection, QStringLiteral("SELECT id FROM (\n%1\n)").arg(text));
+        TStatement ids(m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n)").arg(text));
         while (ids.next()) {
             const QVariant value = ids.value(0);
             if (value.typeId() != QMetaType::LongLong)
@@ -49,12 +52,19 @@ bool TQuery::narrow(const QStringList &lines)
             const auto it = rowOfId.constFind(value.toLongLong());
             if (it == rowOfId.cend())
                 return false; // a row that is not held: only a read gives it
-            kept.push_back(it.value());
+            if (!heldOrder)
+                kept.push_back(it.value());
+            else if (wanted[size_t(it.value())]++)
+                return false; // an id twice: not a subset of the rows as held
         }
     }
     // A write that came while the ids were read may have moved rows in or out.
     if (!rowsCurrent())
         return false;
+    if (heldOrder)
+        for (int r = 0; r < count; ++r)
+            if (wanted[size_t(r)])
+                kept.push_back(r);
 
     emit aboutToReset();
     Fetched data;

@@ -853,6 +853,16 @@ private slots:
 
     void narrowRefusesWhatItCannotTakeFromTheRows()
     {
+        // Ids asked for in any order: the rows keep the order they are held in.
+        auto all = journal();
+        QVERIFY(all->narrow({QStringLiteral("SELECT * FROM journal WHERE cnt < 5 ORDER BY id")},
+                            QStringLiteral("SELECT id FROM journal WHERE cnt < 5 ORDER BY id DESC")));
+        QCOMPARE(Ids(*all), (QList<qint64>{1, 2, 3, 5}));
+        // ... and an id given twice is no subset of the rows held.
+        QVERIFY(!all->narrow({QStringLiteral("SELECT * FROM journal")},
+                             QStringLiteral("SELECT id FROM journal UNION ALL SELECT id FROM journal")));
+        QCOMPARE(Ids(*all), (QList<qint64>{1, 2, 3, 5}));
+
         auto q = journal(QStringLiteral("SELECT * FROM journal WHERE id < 4 ORDER BY id"));
         // Rows that were never read: only a read gives them.
         QVERIFY(!q->narrow({QStringLiteral("SELECT * FROM journal WHERE id > 2 ORDER BY id")}));
