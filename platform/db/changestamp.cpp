@@ -1,6 +1,9 @@
-// TConnection::changeStamp: whether anything was written to the database between two moments.
+// The file engine's change stamp: whether anything was written to the database between two
+// moments.
 
 #include "connection.h"
+#include "engine.h"
+#include "sqliteengine.h"
 
 #include <sqlite3.h>
 
@@ -23,19 +26,23 @@ bool PragmaValue(sqlite3 *handle, const char *sql, qint64 &out)
 
 } // namespace
 
-std::optional<TChangeStamp> TConnection::changeStamp() const
+std::optional<TChangeStamp> TSqliteEngine::changeStamp() const
 {
-    auto *handle = static_cast<sqlite3 *>(sqliteHandle());
-    if (!handle)
+    sqlite3 *db = handle();
+    if (!db)
         return std::nullopt;
     TChangeStamp stamp;
     // The data version moves with every commit of another connection (another workstation,
     // another program, another connection of this one), never with this connection's own:
     // those are counted by the rows it changed, and its changes of tables by the schema's
     // version.
-    stamp.own = sqlite3_total_changes64(handle);
-    if (!PragmaValue(handle, "PRAGMA data_version", stamp.others)
-        || !PragmaValue(handle, "PRAGMA schema_version", stamp.schema))
+    stamp.own = sqlite3_total_changes64(db);
+    if (!PragmaValue(db, "PRAGMA data_version", stamp.others) || !PragmaValue(db, "PRAGMA schema_version", stamp.schema))
         return std::nullopt;
     return stamp;
+}
+
+std::optional<TChangeStamp> TConnection::changeStamp() const
+{
+    return isOpen() && engine() ? engine()->changeStamp() : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "engine.h"
 #include "progress.h"
 #include "queryinternal.h"
 #include "statement.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sqlite3.h>
 #include <cmath>
 
 using namespace query_detail;
@@ -273,23 +273,11 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
                   .arg(TrimStatementEnd(sql), QuoteIdent(m_detailField));
     }
 
-    // Rows are stepped through the engine's own interface: texts arrive as UTF-8 and
-    // become one QString each, with nothing cached in between.
-    auto *handle = static_cast<sqlite3 *>(m_connection.sqliteHandle());
-    if (!handle)
+    // The engine reads the rows straight into the store (engine.h).
+    TEngine *engine = m_connection.isOpen() ? m_connection.engine() : nullptr;
+    if (!engine)
         throw TDbError(kClosedText);
-    const auto engineError = [&](int code) {
-        return TDbError::fromEngine(sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code,
-                                    QString::fromUtf8(sqlite3_errmsg(handle)), sqlText());
-    };
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = EncodeDbText(sql);
-    int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw engineError(rc);
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+    const std::unique_ptr<TEngineStatement> stmt = engine->prepare(sql);
     int position = 1;
     for (const QString &name : parsed.names) {
         auto it = m_params.constFind(name);
@@ -298,43 +286,32 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0)
                     break;
         }
-        BindDbValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
+        stmt->bind(position++, it == m_params.cend() ? QVariant() : it.value());
     }
     if (detail)
-        BindDbValue(stmt, position, masterValue);
+        stmt->bind(position, masterValue);
 
+    // Taken before the statement runs: a write that comes while the rows are read is seen
+    // at the next comparison.
+    const std::optional<TChangeStamp> stamp = m_connection.changeStamp();
+    const bool any = stmt->next();
     Fetched out;
-    const int columns = sqlite3_column_count(stmt);
+    out.stamp = stamp;
+    const int columns = stmt->columnCount();
     out.fields.reserve(columns);
     for (int i = 0; i < columns; ++i)
-        out.fields << QString::fromUtf8(sqlite3_column_name(stmt, i));
-
-    // Taken before the rows are read: a write that comes while they are read is seen later.
-    out.stamp = m_connection.changeStamp();
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw engineError(rc);
+        out.fields << stmt->columnName(i);
     if (started)
         out.rows = started();
-    // Sized by the widest read of this text so far, or for the first read by the rows
-    // expected, with its texts sized after the first rows: nothing grows by doubling.
+    // Sized by the widest read of this text so far, or for a first read by the rows
+    // expected, its texts sized after its first rows: nothing grows by doubling.
     TRowStore::Shape hint = m_lastShape;
     hint.rows = std::max(hint.rows, m_expectedRows);
-    const bool sizeTexts = m_expectedRows > 0 && m_lastShape.arena.empty();
-    constexpr int kSampleRows = 512;
     out.rows.recycle(columns, hint);
-    const bool showProgress = ProgressActive();
-    while (rc == SQLITE_ROW) {
-        out.rows.appendFromStatement(stmt);
-        if (sizeTexts && out.rows.rowCount() == kSampleRows)
-            out.rows.reserveLike(m_expectedRows);
-        // A sign of life for a progress shown around a long read; reading is never cut short.
-        if (showProgress && (out.rows.rowCount() & 1023) == 0)
-            ProgressAdvance();
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE)
-        throw engineError(rc);
+    if (m_lastShape.arena.empty())
+        out.rows.sizeTextsAfter(512, m_expectedRows);
+    if (any)
+        stmt->readRest(out.rows);
     out.rows.squeeze();
     return out;
 }

@@ -17,10 +17,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
-
-struct sqlite3_stmt;
 
 class TRowStore {
 public:
@@ -44,6 +44,13 @@ public:
     // Reserves each column for the given number of rows, its texts at their average so far
     // (a read with nothing to go by, sized after its first rows).
     void reserveLike(size_t rows);
+    // Has reserveLike(rows) done when the given number of rows has been read (a read of
+    // about rows rows whose texts are not known beforehand); only for rows well beyond it.
+    void sizeTextsAfter(int sample, size_t rows)
+    {
+        m_sizeAt = rows > 2 * size_t(std::max(sample, 1)) ? sample : 0;
+        m_expected = rows;
+    }
     // Keeps only the given rows, in the given order (a row may come twice); the arrays keep
     // their size and the texts stay where they are.
     void keepRows(const std::vector<int> &rows);
@@ -51,8 +58,18 @@ public:
     int rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
 
-    // Appends the current result row of a statement (its columns in order).
-    void appendFromStatement(sqlite3_stmt *stmt);
+    // An engine's row loop appends a row read cell by cell, every column in order, and
+    // ends it with endRow().
+    void appendInteger(int column, qint64 value) { pushCell(column, Integer, quint64(value)); }
+    void appendFloat(int column, double value) { pushCell(column, Float, std::bit_cast<quint64>(value)); }
+    void appendNull(int column) { pushCell(column, Null, 0); }
+    void appendUtf8(int column, const char *utf8, int size); // a text as the database keeps it
+    void appendOther(int column, const QVariant &value);     // bytes, and anything else
+    void endRow()
+    {
+        if (++m_rows == m_sizeAt)
+            reserveLike(m_expected);
+    }
     void appendNullRow();
     void removeRow(int row);
     // Gives back the memory that growing left unused (after the last row was read) when it
@@ -93,6 +110,12 @@ private:
         std::vector<char16_t> arena;
         std::vector<QVariant> others; // Other cells; the slot is the index
     };
+    void pushCell(int column, Kind kind, quint64 word)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.kinds.push_back(kind);
+        c.words.push_back(word);
+    }
     void appendText(Column &c, const char *utf8, int size);
     void appendTextUnits(Column &c, const QChar *units, qsizetype size);
     void storeVariant(Column &c, size_t row, const QVariant &value);
@@ -100,6 +123,8 @@ private:
     std::vector<Column> m_columns;
     int m_rows = 0;
     bool m_recycled = false; // the arrays were kept from an earlier read
+    int m_sizeAt = 0;        // sizeTextsAfter
+    size_t m_expected = 0;
 };
 
 // Case-folded copies of one column's texts by source row (QString::toCaseFolded of the

@@ -18,6 +18,7 @@ void TRowStore::Shape::widen(const Shape &other)
 
 void TRowStore::reserveLike(size_t rows)
 {
+    m_sizeAt = 0;
     if (m_rows <= 0 || rows <= size_t(m_rows))
         return;
     for (Column &c : m_columns) {
