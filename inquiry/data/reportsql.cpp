@@ -2,79 +2,57 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "engine.h"
 #include "progress.h"
 
 #include <QStringList>
 
-#include <sqlite3.h>
-
 TSqlReader::TSqlReader(const TConnection &connection, const QString &sql, bool stoppable)
-    : m_db(static_cast<sqlite3 *>(connection.sqliteHandle())), m_sql(sql)
 {
     if (stoppable)
         ProgressAdvanceOrStop();
-    if (!m_db)
+    TEngine *engine = connection.isOpen() ? connection.engine() : nullptr;
+    if (!engine)
         throw TDbError(QStringLiteral("Нет соединения с базой данных"));
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        const int code = sqlite3_extended_errcode(m_db);
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw TDbError(message, code);
-    }
+    m_stmt = engine->prepareStreamed(sql);
 }
 
-TSqlReader::~TSqlReader() { sqlite3_finalize(m_stmt); }
+TSqlReader::~TSqlReader() = default;
 
-bool TSqlReader::next()
-{
-    if (!m_stmt)
-        return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    const int code = sqlite3_extended_errcode(m_db);
-    sqlite3_reset(m_stmt);
-    throw TDbError(message, code);
-}
+bool TSqlReader::next() { return m_stmt->next(); }
 
-bool TSqlReader::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool TSqlReader::isNull(int column) const { return m_stmt->type(column) == TEngineStatement::Null; }
 
 qint64 TSqlReader::integer(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(m_stmt, column);
-    case SQLITE_FLOAT:
-        return qint64(sqlite3_column_double(m_stmt, column));
-    case SQLITE_NULL:
+    switch (m_stmt->type(column)) {
+    case TEngineStatement::Integer:
+        return m_stmt->integer(column);
+    case TEngineStatement::Float:
+        return qint64(m_stmt->real(column));
+    case TEngineStatement::Null:
         return 0;
     default:
         return text(column).trimmed().toLongLong();
     }
 }
 
-double TSqlReader::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+double TSqlReader::real(int column) const { return m_stmt->real(column); }
 
 QString TSqlReader::text(int column) const
 {
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+    const QByteArrayView bytes = m_stmt->utf8(column);
+    return bytes.data() ? QString::fromUtf8(bytes) : QString();
 }
 
 TMoney TSqlReader::money(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return TMoney::fromUnits(sqlite3_column_int64(m_stmt, column) * 10000);
-    case SQLITE_FLOAT:
-        return TMoney::fromDouble(sqlite3_column_double(m_stmt, column));
-    case SQLITE_NULL:
+    switch (m_stmt->type(column)) {
+    case TEngineStatement::Integer:
+        return TMoney::fromUnits(m_stmt->integer(column) * 10000);
+    case TEngineStatement::Float:
+        return TMoney::fromDouble(m_stmt->real(column));
+    case TEngineStatement::Null:
         return {};
     default: {
         bool ok = false;
@@ -86,12 +64,12 @@ TMoney TSqlReader::money(int column) const
 
 QVariant TSqlReader::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
-    case SQLITE_NULL:
+    switch (m_stmt->type(column)) {
+    case TEngineStatement::Integer:
+        return qlonglong(m_stmt->integer(column));
+    case TEngineStatement::Float:
+        return m_stmt->real(column);
+    case TEngineStatement::Null:
         return {};
     default:
         return text(column);
@@ -101,8 +79,9 @@ QVariant TSqlReader::value(int column) const
 bool TSqlReader::day(int column, qint64 *dayNumber) const
 {
     // Read from the engine's bytes: a walk over many years takes this for every row.
-    const auto *t = sqlite3_column_text(m_stmt, column);
-    const int size = sqlite3_column_bytes(m_stmt, column);
+    const QByteArrayView bytes = m_stmt->utf8(column);
+    const char *t = bytes.data();
+    const qsizetype size = bytes.size();
     if (!t || size < 10 || t[4] != '-' || t[7] != '-')
         return false;
     int parts[3] = {0, 0, 0};

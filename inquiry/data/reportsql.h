@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the report writers: a forward-only reader that steps one statement on the
-// engine itself (so a walk over many years never holds its rows), the conditions built from
+// Helpers of the report writers: a forward-only reader that steps one statement through the
+// connection's engine (so a walk over many years never holds its rows), the conditions built from
 // id lists, and the texts of dates in titles.
 
 #include <QDate>
@@ -9,9 +9,10 @@
 
 #include "money.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include <memory>
+
 class TConnection;
+class TEngineStatement;
 
 class TSqlReader {
 public:
@@ -36,9 +37,7 @@ public:
     bool day(int column, qint64 *dayNumber) const;
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_stmt = nullptr;
-    QString m_sql;
+    std::unique_ptr<TEngineStatement> m_stmt;
 };
 
 // The first column of the first row as an integer; 0 when there is no row.

@@ -2,6 +2,7 @@
 // 7-Zip command line (7za).
 
 #include "dialogs.h"
+#include "filecopy.h"
 #include "progress.h"
 #include "shell.h"
 #include "tdb.h"
@@ -13,47 +14,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdio>
 #include <thread>
 
 namespace {
-constexpr int kSnapshotRetries = 200; // 50 ms apart: ten seconds of other workstations' writes
-
-// Copies the open database into a new file through the engine's online backup: one
-// consistent state even while other workstations write. Returns an error text, or empty.
-QString Snapshot(sqlite3 *source, const QString &target)
-{
-    sqlite3 *dest = nullptr;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
-        != SQLITE_OK) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(dest));
-        sqlite3_close(dest);
-        return error;
-    }
-    QString error;
-    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
-    if (!backup) {
-        error = QString::fromUtf8(sqlite3_errmsg(dest));
-    } else {
-        int rc = SQLITE_OK;
-        for (int attempt = 0; attempt < kSnapshotRetries; ++attempt) {
-            rc = sqlite3_backup_step(backup, -1); // all pages under one read lock
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            QThread::msleep(50);
-        }
-        sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
-            error = QString::fromUtf8(sqlite3_errstr(rc));
-    }
-    sqlite3_close(dest);
-    return error;
-}
-
 // The lines of the archiver's report that say what went wrong (its warnings and errors
 // with the line after each); the last lines when it named none.
 QString ReportLines(const QByteArray &output)
@@ -117,14 +82,7 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
     QString error;
     std::atomic<bool> copied{false};
     std::thread worker([&] {
-        sqlite3 *source = nullptr;
-        if (sqlite3_open_v2(databaseFile().toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(source, zServer.busyTimeout() > 0 ? zServer.busyTimeout() : 5000);
-            error = Snapshot(source, snapshot);
-        } else {
-            error = QString::fromUtf8(sqlite3_errmsg(source));
-        }
-        sqlite3_close(source);
+        error = SnapshotDatabaseFile(databaseFile(), snapshot, zServer.busyTimeout() > 0 ? zServer.busyTimeout() : 5000);
         copied = true;
     });
     while (!copied) {

@@ -1,8 +1,8 @@
 #include "tdb.h"
 
 #include "dialogs.h"
+#include "filecopy.h"
 #include "inifile.h"
-#include "statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -37,21 +36,6 @@ QString PartName(const QString &target)
     return target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
 }
 
-// The first line of the check of a copied database: "ok" when it is whole.
-QString CheckCopy(sqlite3 *copy)
-{
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(copy, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(copy));
-    QString result;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    else
-        result = QString::fromUtf8(sqlite3_errmsg(copy));
-    sqlite3_finalize(stmt);
-    return result;
-}
-
 } // namespace
 
 bool TDB::MakeBackup(const QString &folder)
@@ -61,8 +45,7 @@ bool TDB::MakeBackup(const QString &folder)
         LastBackupError = why;
         return false;
     };
-    auto *source = static_cast<sqlite3 *>(zServer.sqliteHandle());
-    if (!source)
+    if (!zServer.isOpen())
         return fail(QStringLiteral("база данных не открыта"));
     // A folder name with a line break or another control character is a damaged setting,
     // never a folder to create.
@@ -81,43 +64,7 @@ bool TDB::MakeBackup(const QString &folder)
     if (QFileInfo::exists(part))
         return fail(QStringLiteral("не удается удалить %1").arg(QDir::toNativeSeparators(part)));
 
-    sqlite3 *copy = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(part).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const QString why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
-        sqlite3_close(copy);
-        QFile::remove(part);
-        return fail(QStringLiteral("не удается создать %1: %2").arg(QDir::toNativeSeparators(part), why));
-    }
-    QString error;
-    // The source is read in one read transaction, taken with the busy handler's wait:
-    // the copy is one moment of the database however many workstations write.
-    try {
-        TStatement(zServer, QStringLiteral("BEGIN")).exec();
-        TStatement(zServer, QStringLiteral("SELECT count(*) FROM sqlite_master")).exec();
-    } catch (const TDbError &e) {
-        error = e.message();
-    }
-    if (error.isEmpty()) {
-        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", source, "main");
-        if (!backup) {
-            error = QString::fromUtf8(sqlite3_errmsg(copy));
-        } else {
-            const int rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE)
-                error = EngineErrorSummary(rc) + QLatin1Char(' ') + QString::fromUtf8(sqlite3_errstr(rc));
-        }
-    }
-    if (zServer.inTransaction())
-        zServer.execDirect(QStringLiteral("ROLLBACK"));
-    if (error.isEmpty()) {
-        const QString check = CheckCopy(copy);
-        if (check != QLatin1String("ok"))
-            error = QStringLiteral("копия не прошла проверку: %1").arg(check);
-    }
-    if (sqlite3_close(copy) != SQLITE_OK && error.isEmpty())
-        error = QStringLiteral("не удается закрыть копию");
+    QString error = CopyOpenDatabase(zServer, part);
     if (error.isEmpty() && !SyncPath(part, false))
         error = QStringLiteral("не удается записать копию на диск");
     // One step replaces the earlier backup with the checked copy: at every moment one of

@@ -1,10 +1,15 @@
 #pragma once
-// TConnection: the one SQLite connection of a program, over Qt SQL (driver QSQLITE).
+// TConnection: the one database connection of a program. The engine that keeps the data
+// lies behind the engine interface (engine.h); the file engine opens its file through Qt SQL
+// (driver QSQLITE) and steps statements through SQLite's own interface.
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class TEngine;
 
 class TConnection {
 public:
@@ -32,9 +37,8 @@ public:
     // How many TTransaction objects are running on this connection (transaction.h).
     int transactionDepth() const { return m_transactionDepth; }
     void adjustTransactionDepth(int delta) { m_transactionDepth += delta; }
-    // The engine's own handle (a sqlite3 *) while open, for readers that step statements
-    // themselves; nullptr when closed.
-    void *sqliteHandle() const;
+    // The engine behind the connection (engine.h).
+    TEngine *engine() const { return m_engine.get(); }
     QString lastErrorText() const { return m_lastError; }
 
     // Runs after every successful connect (the busy timeout is set there).
@@ -44,10 +48,7 @@ public:
     static inline std::function<void(TConnection &)> onEveryConnect;
 
     // How long every statement waits for another connection's lock before the database is
-    // reported busy. The engine calls our busy handler while it waits; it sleeps in short
-    // steps, so that the short moments between other workstations' commits are caught
-    // (the engine's default handler sleeps up to 100 ms a step and misses them under
-    // steady writing). Kept across reconnects.
+    // reported busy (the engine's wait: sqliteengine.cpp). Kept across reconnects.
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
 
@@ -59,15 +60,14 @@ public:
     // Whether a table or view of this name exists (case-insensitive).
     bool hasTable(const QString &name) const;
 
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    QString connectionName() const { return m_name; }
+    // The file's Qt SQL connection, for tests and tools that read the file through Qt SQL;
+    // an invalid one for a server.
+    QSqlDatabase db() const;
 
 private:
-    bool openFile(bool mayCreate);
-    QString m_name;
+    bool openEngine(bool mayCreate);
+    std::unique_ptr<TEngine> m_engine;
     QString m_lastError;
     int m_transactionDepth = 0;
     int m_busyTimeoutMs = 0;
-    qint64 m_busySince = 0; // when the current wait began (monotonic ms)
-    static int busyHandler(void *self, int count);
 };

@@ -1,11 +1,12 @@
 #pragma once
 // While a TEngineProgress lives, the statements a connection runs show signs of life in the
 // open progress (progress.h), so that the windows paint during one long aggregate, and the
-// first statement running when the user asks to stop is interrupted (it fails with
-// SQLITE_INTERRUPT, a TDbError). Statements after that run normally, so the work can clean
-// up; it tells a stop from a failure by ProgressStopRequested().
+// first statement running when the user asks to stop is interrupted (it fails with a
+// TDbError). Statements after that run normally, so the work can clean up; it tells a stop
+// from a failure by ProgressStopRequested().
 
 class TConnection;
+class TEngine;
 
 class TEngineProgress {
 public:
@@ -15,7 +16,7 @@ public:
     TEngineProgress &operator=(const TEngineProgress &) = delete;
 
 private:
-    static int handler(void *self);
-    void *m_handle;
+    static bool handler(void *self);
+    TEngine *m_engine;
     bool m_interrupted = false;
 };

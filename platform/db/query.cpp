@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "engine.h"
 #include "progress.h"
 #include "queryinternal.h"
 #include "statement.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sqlite3.h>
 #include <cmath>
 
 using namespace query_detail;
@@ -272,23 +272,11 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
                   .arg(TrimStatementEnd(sql), QuoteIdent(m_detailField));
     }
 
-    // Rows are stepped through the engine's own interface: texts arrive as UTF-8 and
-    // become one QString each, with nothing cached in between.
-    auto *handle = static_cast<sqlite3 *>(m_connection.sqliteHandle());
-    if (!handle)
+    // The engine reads the rows straight into the store (engine.h).
+    TEngine *engine = m_connection.isOpen() ? m_connection.engine() : nullptr;
+    if (!engine)
         throw TDbError(kClosedText);
-    const auto engineError = [&](int code) {
-        return TDbError::fromEngine(sqlite3_extended_errcode(handle) ? sqlite3_extended_errcode(handle) : code,
-                                    QString::fromUtf8(sqlite3_errmsg(handle)), sqlText());
-    };
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = EncodeDbText(sql);
-    int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw engineError(rc);
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+    const std::unique_ptr<TEngineStatement> stmt = engine->prepare(sql);
     int position = 1;
     for (const QString &name : parsed.names) {
         auto it = m_params.constFind(name);
@@ -297,33 +285,22 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0)
                     break;
         }
-        BindDbValue(stmt, position++, it == m_params.cend() ? QVariant() : it.value());
+        stmt->bind(position++, it == m_params.cend() ? QVariant() : it.value());
     }
     if (detail)
-        BindDbValue(stmt, position, masterValue);
+        stmt->bind(position, masterValue);
 
+    const bool any = stmt->next();
     Fetched out;
-    const int columns = sqlite3_column_count(stmt);
+    const int columns = stmt->columnCount();
     out.fields.reserve(columns);
     for (int i = 0; i < columns; ++i)
-        out.fields << QString::fromUtf8(sqlite3_column_name(stmt, i));
-
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw engineError(rc);
+        out.fields << stmt->columnName(i);
     if (started)
         out.rows = started();
     out.rows.recycle(columns, m_lastShape);
-    const bool showProgress = ProgressActive();
-    while (rc == SQLITE_ROW) {
-        out.rows.appendFromStatement(stmt);
-        // A sign of life for a progress shown around a long read; reading is never cut short.
-        if (showProgress && (out.rows.rowCount() & 1023) == 0)
-            ProgressAdvance();
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE)
-        throw engineError(rc);
+    if (any)
+        stmt->readRest(out.rows);
     out.rows.squeeze();
     return out;
 }

@@ -10,7 +10,6 @@
 #include "transaction.h"
 
 #include <QSqlRecord>
-#include <sqlite3.h>
 
 using namespace query_detail;
 

@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 
 #include <cstring>
-#include <sqlite3.h>
 
 namespace {
 
@@ -132,43 +131,21 @@ void TRowStore::appendText(Column &c, const char *utf8, int size)
     c.words.push_back((quint64(offset) << kLengthBits) | quint64(length));
 }
 
-void TRowStore::appendFromStatement(sqlite3_stmt *stmt)
+void TRowStore::appendUtf8(int column, const char *utf8, int size)
 {
-    const int columns = columnCount();
-    for (int i = 0; i < columns; ++i) {
-        Column &c = m_columns[size_t(i)];
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            c.kinds.push_back(Integer);
-            c.words.push_back(quint64(sqlite3_column_int64(stmt, i)));
-            break;
-        case SQLITE_FLOAT:
-            c.kinds.push_back(Float);
-            c.words.push_back(DoubleBits(sqlite3_column_double(stmt, i)));
-            break;
-        case SQLITE_TEXT: {
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            const int size = sqlite3_column_bytes(stmt, i);
-            if (quint64(size) > kMaxLength || c.arena.size() + size_t(size) > kMaxOffset) {
-                c.kinds.push_back(Other);
-                c.words.push_back(c.others.size());
-                c.others.push_back(QVariant(DecodeDbText(bytes, size)));
-            } else {
-                appendText(c, bytes, size);
-            }
-            break;
-        }
-        case SQLITE_BLOB:
-            c.kinds.push_back(Other);
-            c.words.push_back(c.others.size());
-            c.others.push_back(DbColumnValue(stmt, i));
-            break;
-        default:
-            c.kinds.push_back(Null);
-            c.words.push_back(0);
-        }
-    }
-    ++m_rows;
+    Column &c = m_columns[size_t(column)];
+    if (quint64(size) > kMaxLength || c.arena.size() + size_t(size) > kMaxOffset)
+        appendOther(column, QVariant(DecodeDbText(utf8, size)));
+    else
+        appendText(c, utf8, size);
+}
+
+void TRowStore::appendOther(int column, const QVariant &value)
+{
+    Column &c = m_columns[size_t(column)];
+    c.kinds.push_back(Other);
+    c.words.push_back(c.others.size());
+    c.others.push_back(value);
 }
 
 void TRowStore::appendNullRow()

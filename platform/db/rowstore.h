@@ -17,10 +17,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
-
-struct sqlite3_stmt;
 
 class TRowStore {
 public:
@@ -43,8 +42,14 @@ public:
     int rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
 
-    // Appends the current result row of a statement (its columns in order).
-    void appendFromStatement(sqlite3_stmt *stmt);
+    // An engine's row loop appends a row read cell by cell, every column in order, and
+    // ends it with endRow().
+    void appendInteger(int column, qint64 value) { pushCell(column, Integer, quint64(value)); }
+    void appendFloat(int column, double value) { pushCell(column, Float, std::bit_cast<quint64>(value)); }
+    void appendNull(int column) { pushCell(column, Null, 0); }
+    void appendUtf8(int column, const char *utf8, int size); // a text as the database keeps it
+    void appendOther(int column, const QVariant &value);     // bytes, and anything else
+    void endRow() { ++m_rows; }
     void appendNullRow();
     void removeRow(int row);
     // Gives back the memory that growing left unused (after the last row was read) when it
@@ -85,6 +90,12 @@ private:
         std::vector<char16_t> arena;
         std::vector<QVariant> others; // Other cells; the slot is the index
     };
+    void pushCell(int column, Kind kind, quint64 word)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.kinds.push_back(kind);
+        c.words.push_back(word);
+    }
     void appendText(Column &c, const char *utf8, int size);
     void appendTextUnits(Column &c, const QChar *units, qsizetype size);
     void storeVariant(Column &c, size_t row, const QVariant &value);

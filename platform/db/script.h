@@ -10,7 +10,8 @@ class TConnection;
 // comment ("--" to the line's end, "/* */"; an unterminated one runs to the end).
 qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i = 0);
 
-// Splits a script into complete statements, as SQLite itself judges completeness:
+// Splits a file engine's script into complete statements (sqliteengine.cpp), as SQLite
+// itself judges completeness:
 // ";" inside strings, comments and trigger bodies does not end a statement. Text
 // after the last complete statement that holds only white space or comments is dropped;
 // anything else there is returned as a last (incomplete) statement, so that running it
@@ -26,6 +27,7 @@ struct TScriptResult {
     int errorCode = 0;    // the engine's extended result code
 };
 
-// Runs the statements in order; stops at the first failure. ":" in the text is never
+// Runs the statements in order, as the connection's engine splits them; stops at the first
+// failure. ":" in the text is never
 // taken as a parameter mark.
 TScriptResult RunSqlScript(TConnection &connection, const QString &script);

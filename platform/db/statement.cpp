@@ -1,10 +1,9 @@
 #include "statement.h"
 
 #include "connection.h"
+#include "engine.h"
 
-#include <QDate>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace {
 
@@ -107,12 +106,6 @@ QString DecodeCarefully(const uchar *p, qsizetype size)
     return out;
 }
 
-TDbError EngineError(sqlite3 *db, int rc, const QString &sql)
-{
-    const int code = db && sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc;
-    return TDbError::fromEngine(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(), sql);
-}
-
 } // namespace
 
 QByteArray EncodeDbText(const QString &text)
@@ -150,110 +143,31 @@ QString DecodeDbText(const char *bytes, qsizetype size)
     return QString::fromUtf8(bytes, size);
 }
 
-void BindDbValue(sqlite3_stmt *stmt, int position, const QVariant &v)
-{
-    if (v.isNull()) {
-        sqlite3_bind_null(stmt, position);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-        sqlite3_bind_int64(stmt, position, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, position, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        sqlite3_bind_blob64(stmt, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QDate: {
-        const QByteArray iso = v.toDate().toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text64(stmt, position, iso.constData(), sqlite3_uint64(iso.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        return;
-    }
-    default: {
-        const QByteArray text = EncodeDbText(v.toString());
-        sqlite3_bind_text64(stmt, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        return;
-    }
-    }
-}
-
-QVariant DbColumnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
-        if (size > 0 && HasEncodedSurrogate(bytes, size))
-            return QVariant(DecodeCarefully(reinterpret_cast<const uchar *>(bytes), size));
-        // UTF-16 from the engine gives a string of exactly its length (decoding UTF-8 here
-        // would reserve one unit per byte, twice what Cyrillic needs).
-        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString(units, sqlite3_column_bytes16(stmt, column) / 2));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default: return QVariant();
-    }
-}
-
 TStatement::TStatement(const TConnection &connection, const QString &sql)
-    : m_db(static_cast<sqlite3 *>(connection.sqliteHandle())), m_sql(sql)
 {
-    if (!m_db)
+    TEngine *engine = connection.engine();
+    if (!engine || !engine->isOpen())
         throw TDbError(QStringLiteral("Нет соединения с базой данных"));
-    const QByteArray utf8 = EncodeDbText(sql);
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw EngineError(m_db, rc, sql);
-    }
+    m_stmt = engine->prepare(sql);
 }
 
-TStatement::~TStatement() { sqlite3_finalize(m_stmt); }
+TStatement::~TStatement() = default;
 
 TStatement &TStatement::bind(const QVariant &value)
 {
-    BindDbValue(m_stmt, ++m_position, value);
+    m_stmt->bind(++m_position, value);
     return *this;
 }
 
 bool TStatement::next()
 {
-    if (m_done || !m_stmt)
+    if (m_done)
         return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    m_done = true;
-    if (rc != SQLITE_DONE) {
-        const TDbError error = EngineError(m_db, rc, m_sql);
-        sqlite3_reset(m_stmt); // lets go of the statement's locks at once
-        throw error;
-    }
-    return false;
+    m_done = true; // a failure ends the statement too
+    if (!m_stmt->next())
+        return false;
+    m_done = false;
+    return true;
 }
 
 void TStatement::exec()
@@ -262,11 +176,8 @@ void TStatement::exec()
     }
 }
 
-QVariant TStatement::value(int column) const { return DbColumnValue(m_stmt, column); }
-int TStatement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
-QString TStatement::columnName(int column) const
-{
-    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, column)) : QString();
-}
-qint64 TStatement::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : -1; }
-qint64 TStatement::changes() const { return m_db ? sqlite3_changes64(m_db) : 0; }
+QVariant TStatement::value(int column) const { return m_stmt->value(column); }
+int TStatement::columnCount() const { return m_stmt->columnCount(); }
+QString TStatement::columnName(int column) const { return m_stmt->columnName(column); }
+qint64 TStatement::lastInsertId() const { return m_stmt->lastInsertId(); }
+qint64 TStatement::changes() const { return m_stmt->changes(); }

@@ -1,6 +1,6 @@
 #pragma once
-// TStatement: one statement stepped through the engine's own interface, and the one text
-// encoding of the database layer.
+// TStatement: one statement stepped through the connection's engine (engine.h), and the one
+// text encoding of the database layer.
 //
 // Every text goes into the database as UTF-8 bytes made by EncodeDbText and comes back
 // through DecodeDbText, so any QString (a lone UTF-16 surrogate or a leading U+FEFF
@@ -11,9 +11,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class TConnection;
-struct sqlite3;
-struct sqlite3_stmt;
+class TEngineStatement;
 
 // Lossless UTF-8 form of a text: a lone surrogate becomes its own three-byte sequence
 // instead of a replacement character; everything else is plain UTF-8.
@@ -22,12 +23,6 @@ QString DecodeDbText(const char *bytes, qsizetype size);
 // Whether a stored text decodes as plain UTF-8 (no leading byte order mark and no encoded
 // surrogate): only such texts may go through an ordinary UTF-8 decoder.
 bool IsPlainDbText(const char *bytes, qsizetype size);
-
-// Binds one value: integers as integers, doubles, bytes as a blob, dates as ISO text,
-// anything else as text.
-void BindDbValue(sqlite3_stmt *stmt, int position, const QVariant &value);
-// One column of the current result row; NULL is an invalid QVariant.
-QVariant DbColumnValue(sqlite3_stmt *stmt, int column);
 
 class TStatement {
 public:
@@ -51,9 +46,7 @@ public:
     qint64 changes() const;
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_stmt = nullptr;
-    QString m_sql;
+    std::unique_ptr<TEngineStatement> m_stmt;
     int m_position = 0;
     bool m_done = false;
 };

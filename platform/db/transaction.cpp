@@ -1,6 +1,7 @@
 #include "transaction.h"
 
 #include "connection.h"
+#include "engine.h"
 #include "statement.h"
 
 void TTransaction::RejectLeaked(TConnection &connection)
@@ -21,7 +22,9 @@ TTransaction::TTransaction(TConnection &connection) : m_connection(connection)
         return;
     }
     RejectLeaked(m_connection);
-    TStatement(m_connection, QStringLiteral("BEGIN IMMEDIATE")).exec();
+    if (!m_connection.isOpen())
+        throw TDbError(QStringLiteral("Нет соединения с базой данных"));
+    TStatement(m_connection, m_connection.engine()->beginWriteSql()).exec();
     m_active = true;
     m_connection.adjustTransactionDepth(+1);
 }

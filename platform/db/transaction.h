@@ -1,7 +1,7 @@
 #pragma once
-// TTransaction: one write transaction of a connection that always ends. It begins with
-// BEGIN IMMEDIATE (waiting for another workstation's lock up to the busy timeout), and
-// ends in COMMIT or ROLLBACK on every path: commit() rolls back and throws when the
+// TTransaction: one write transaction of a connection that always ends. It begins with the
+// engine's write begin (the file's BEGIN IMMEDIATE, waiting for another workstation's lock
+// up to the busy timeout), and ends in COMMIT or ROLLBACK on every path: commit() rolls back and throws when the
 // COMMIT fails, and the destructor rolls back a transaction nobody committed.
 //
 // A transaction found open on the connection that no TTransaction owns is a leak: it is

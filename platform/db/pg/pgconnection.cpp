@@ -29,6 +29,16 @@ QString errorText(const PGconn *conn)
 
 } // namespace
 
+TPgError PgResultError(pg_conn *conn, const pg_result *res, const QString &sql)
+{
+    QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    if (state.isEmpty())
+        state = PQstatus(conn) == CONNECTION_BAD ? "08006" : "XX000";
+    const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = primary ? QString::fromUtf8(primary) : errorText(conn);
+    return TPgError::fromState(state, message, sql);
+}
+
 TPgConnection::TPgConnection(const TPgParams &params) : m_params(params) {}
 
 TPgConnection::~TPgConnection()
@@ -149,13 +159,9 @@ TPgResult TPgConnection::run(const QString &sql, const QStringList &names, const
                                  lengths.data(), formats.data(), 0);
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
-        if (state.isEmpty())
-            state = PQstatus(m_conn) == CONNECTION_BAD ? "08006" : "XX000";
-        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        const QString message = primary ? QString::fromUtf8(primary) : errorText(m_conn);
+        const TPgError error = PgResultError(m_conn, res, sql);
         PQclear(res);
-        throw TPgError::fromState(state, message, sql);
+        throw error;
     }
     TPgResult result;
     const int columns = PQnfields(res);

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 struct pg_conn;
+struct pg_result;
 
 struct TPgParams {
     QString host;
@@ -64,3 +65,7 @@ private:
     TPgParams m_params;
     pg_conn *m_conn = nullptr;
 };
+
+// The error of a failed statement: its SQLSTATE (a broken session without one is Lost) and
+// the server's primary message.
+TPgError PgResultError(pg_conn *conn, const pg_result *result, const QString &sql);
