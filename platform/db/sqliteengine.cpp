@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "progress.h"
 #include "rowstore.h"
+#include "script.h"
 #include "statement.h"
 
 #include <QAtomicInt>
