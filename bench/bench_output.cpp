@@ -8,7 +8,7 @@
 //   sqlite3 C library;
 // - the status upload's body (half a year), vs the same rows read through sqlite3 and the
 //   text built with plain string appends;
-// - ExportJournal's workbook (filled and saved), vs the same rows written as CSV from sqlite3;
+// - ExportJournal's workbook written as a stream (shared and inline strings), vs the same rows written as CSV from sqlite3;
 // - 10 000 rows printed to PDF (rows measured and wrapped), vs the same texts painted in rows
 //   of one fixed height;
 // - the backup archive (snapshot and 7za), vs 7za run directly on the same files.
@@ -19,7 +19,7 @@
 #include "session.h"
 #include "shell.h"
 #include "tdb.h"
-#include "workbook.h"
+#include "sheetstream.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +40,7 @@
 
 namespace {
 struct TRow {
-    std::string size, operation, ours, direct;
+    std::string size, operation, ours, direct, ratio;
 };
 
 // Steps a statement to its end and returns the number of rows (the direct side).
@@ -132,12 +132,17 @@ public:
 
         QTemporaryDir out;
         {
-            const TSample ours = Measure(m_runs, [&] {
-                TWorkbook wb;
-                db.FillJournalWorkbook(wb);
-                wb.setLandscapeFitWidthWithGrid();
-                wb.saveAs(out.filePath(QStringLiteral("journal.xlsx")));
-            });
+            // The export as the program writes it (shared strings), and with the texts inline.
+            const auto exportWith = [&](TSheetStream::Texts texts) {
+                return Measure(m_runs, [&] {
+                    TSheetStream sheet(texts);
+                    const QString path = out.filePath(QStringLiteral("journal.xlsx"));
+                    if (!db.WriteJournalSheet(sheet, path) || !sheet.finish())
+                        Note("FAILED: the journal's workbook was not written");
+                });
+            };
+            const TSample ours = exportWith(TSheetStream::Texts::Shared);
+            const TSample inlined = exportWith(TSheetStream::Texts::Inline);
             const TSample plain = Measure(m_runs, [&] {
                 std::FILE *f = std::fopen(Utf8(out.filePath(QStringLiteral("journal.csv"))).c_str(), "w");
                 StepAll(direct, "SELECT * FROM inquiries" + std::to_string(kYear), [&](sqlite3_stmt *st) {
@@ -151,7 +156,8 @@ public:
                 });
                 std::fclose(f);
             });
-            add("ExportJournal (workbook filled and saved)", ours, plain, "rows as CSV");
+            add("ExportJournal (workbook written), shared strings", ours, plain, "rows as CSV");
+            add("ExportJournal (workbook written), inline strings", inlined, plain, "rows as CSV");
         }
 
         {
@@ -227,7 +233,9 @@ public:
 private:
     void add(const std::string &operation, const TSample &ours, const TSample &plain, const std::string &how = "sqlite3")
     {
-        m_rows.push_back({RowsText(m_size), operation, Ms(ours.ms), Ms(plain.ms) + " (" + how + ")"});
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", plain.ms > 0 ? ours.ms / plain.ms : 0.0);
+        m_rows.push_back({RowsText(m_size), operation, Ms(ours.ms), Ms(plain.ms) + " (" + how + ")", ratio});
         Note(operation + ": " + Ms(ours.ms) + " ms vs " + Ms(plain.ms) + " ms");
     }
 
@@ -253,9 +261,10 @@ int main(int argc, char *argv[])
             MakeDemo(folder, size);
             TOutputBench(folder, size, options.runs, rows).run();
         }
-        std::printf("| inquiries a year | operation | ours, ms | plain counterpart, ms |\n|---|---|---|---|\n");
+        std::printf("| inquiries a year | operation | ours, ms | plain counterpart, ms | ratio |\n|---|---|---:|---:|---:|\n");
         for (const TRow &r : rows)
-            std::printf("| %s | %s | %s | %s |\n", r.size.c_str(), r.operation.c_str(), r.ours.c_str(), r.direct.c_str());
+            std::printf("| %s | %s | %s | %s | %s |\n", r.size.c_str(), r.operation.c_str(), r.ours.c_str(),
+                        r.direct.c_str(), r.ratio.c_str());
         PrintMachine(loadBefore);
     } catch (const std::exception &e) {
         Note(std::string("bench_output: ") + e.what());

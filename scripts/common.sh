@@ -12,6 +12,7 @@ PACKAGES=(
   p7zip-full      # 7za: the backup archive of the answers and the database
   libzip-dev      # workbooks (.xlsx) are zip archives
   libpugixml-dev  # the XML inside the workbooks
+  zlib1g-dev      # the journal's export deflates its sheet as it writes it
   python3-openpyxl  # makes the report templates and checks the written workbooks in tests
   libreoffice-calc  # opens the reports; turns them into PDF in tests
   poppler-utils     # PDF pages to pictures for the documentation

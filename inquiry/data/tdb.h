@@ -28,6 +28,7 @@
 
 class TIniFile;
 class TWorkbook;
+class TSheetStream;
 
 // One text report as the report dialog asks for it.
 struct TReportRequest {
@@ -338,8 +339,10 @@ public:
     // spreadsheet program; returns its path (empty when it could not be saved). When filling
     // fails, what was filled is opened and the error is raised afterwards.
     QString ExportJournal();
-    // Writes the headers and the shown rows (from row 3) into a workbook.
-    void FillJournalWorkbook(TWorkbook &workbook);
+    // Writes the journal's workbook into `path` as a stream: the columns fitted to the shown
+    // rows, the headers in row 2, the rows from row 3. False with sheet.errorString() when
+    // the file cannot be created; the caller finishes the sheet (or abandons it).
+    bool WriteJournalSheet(TSheetStream &sheet, const QString &path);
     // The status upload: the body of the request for the given day (an empty text when no
     // inquiry of the two years was registered in the last 185 days) and its row count.
     QByteArray StatusUploadBody(const QDate &today, int *rows = nullptr);

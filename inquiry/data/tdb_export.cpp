@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "progress.h"
+#include "sheetstream.h"
 #include "shell.h"
 #include "tdb.h"
 #include "workbook.h"
@@ -9,6 +10,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringTokenizer>
+
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,11 +30,6 @@ constexpr TExportColumn kExportColumns[] = {
     {"Отметка об исполнении", 0, false},
 };
 constexpr int kExportColumnCount = int(std::size(kExportColumns));
-
-QDate StoredDate(const QVariant &value)
-{
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
 } // namespace
 
 QString TempFolder()
@@ -50,6 +49,15 @@ QString NewTempWorkbookPath(const QString &stem)
     return path;
 }
 
+// Opens a saved workbook in the spreadsheet program; a failure is shown.
+void OpenWorkbookFile(const QString &path)
+{
+    if (!Shell().openInSpreadsheet(path)) {
+        ShowError(ProductName(),
+                  QStringLiteral("Не удалось открыть книгу %1 в программе электронных таблиц.").arg(path));
+    }
+}
+
 QString ShowWorkbook(TWorkbook &workbook, const QString &stem)
 {
     const QString path = NewTempWorkbookPath(stem);
@@ -57,26 +65,12 @@ QString ShowWorkbook(TWorkbook &workbook, const QString &stem)
         ShowError(ProductName(), workbook.errorString());
         return {};
     }
-    if (!Shell().openInSpreadsheet(path)) {
-        ShowError(ProductName(),
-                  QStringLiteral("Не удалось открыть книгу %1 в программе электронных таблиц.").arg(path));
-    }
+    OpenWorkbookFile(path);
     return path;
 }
 
-void TDB::FillJournalWorkbook(TWorkbook &wb)
+bool TDB::WriteJournalSheet(TSheetStream &sheet, const QString &path)
 {
-    for (int c = 0; c < kExportColumnCount; ++c) {
-        const TExportColumn &col = kExportColumns[c];
-        if (col.width > 0)
-            wb.setColumnWidth(c + 1, col.width);
-        if (col.wraps)
-            wb.setColumnWrap(c + 1);
-    }
-    wb.setRowBold(2);
-    for (int c = 0; c < kExportColumnCount; ++c)
-        wb.setText(2, c + 1, QString::fromUtf8(kExportColumns[c].header));
-
     const QHash<QString, QString> prefixes = InquiryTypeTexts(QStringLiteral("prefix"));
     const QHash<QString, QString> topics = LookupTexts(1);
     const QHash<QString, QString> sources = LookupTexts(2);
@@ -98,62 +92,119 @@ void TDB::FillJournalWorkbook(TWorkbook &wb)
               fResultDate = field("result_date"), fSentBy = field("sentby_id"), fNote = field("ex_note"),
               fControl = field("control");
     const auto text = [&q](int row, int column) { return column < 0 ? QString() : q.valueAt(row, column).toString(); };
-
-    // Empty values leave their cell empty.
-    const auto put = [&wb](int row, int column, const QString &value) {
-        if (!value.isEmpty())
-            wb.setText(row, column, value);
+    const auto date = [&q](int row, int column) {
+        return column < 0 ? QDate() : QDate::fromString(q.valueAt(row, column).toString().left(10), Qt::ISODate);
     };
-
-    const int count = q.isActive() ? q.recordCount() : 0;
-    ProgressStep(QStringLiteral("Запись запросов в книгу"), count);
-    for (int r = 0; r < count; ++r) {
-        ProgressAdvanceOrStop(r);
-        const int row = r + 3;
+    // The texts of a row's columns A to M (dates in G and K apart); the long texts of C to F
+    // only when `all`.
+    struct TRowCells {
+        QString text[kExportColumnCount];
+        QDate regDate, resultDate;
+    };
+    const auto rowCells = [&](int r, bool all, TRowCells &cells) {
         QString number = prefixes.value(text(r, fType)) + text(r, fRegId);
         if (fCount >= 0 && q.valueAt(r, fCount).toInt() > 1)
             number += QLatin1Char('/') + text(r, fCount);
-        put(row, 1, number);
-        put(row, 2, topics.value(text(r, fTopic)));
-        put(row, 3, text(r, fSubject));
-        put(row, 4, text(r, fContent));
-        put(row, 5, text(r, fDeclarant));
-        put(row, 6, text(r, fAddress));
-        wb.setDate(row, 7, StoredDate(q.valueAt(r, fRegDate)));
-        put(row, 8, sources.value(text(r, fSource)));
-        put(row, 9, results.value(text(r, fResult)));
-        put(row, 10, users.value(text(r, fUser)));
-        wb.setDate(row, 11, StoredDate(fResultDate < 0 ? QVariant() : q.valueAt(r, fResultDate)));
+        cells.text[0] = number;
+        cells.text[1] = topics.value(text(r, fTopic));
+        if (all) {
+            cells.text[2] = text(r, fSubject);
+            cells.text[3] = text(r, fContent);
+            cells.text[4] = text(r, fDeclarant);
+            cells.text[5] = text(r, fAddress);
+        }
+        cells.regDate = date(r, fRegDate);
+        cells.text[7] = sources.value(text(r, fSource));
+        cells.text[8] = results.value(text(r, fResult));
+        cells.text[9] = users.value(text(r, fUser));
+        cells.resultDate = date(r, fResultDate);
         const int sent = text(r, fSentBy).toInt();
-        put(row, 12, sent >= 1 && sent <= sentBy.size() ? sentBy.at(sent - 1) : QString());
-        put(row, 13, text(r, fNote));
-        // Made bold once its cells are written, so they keep their columns' wrapping.
-        if (fControl >= 0 && q.valueAt(r, fControl).toInt() == 1)
-            wb.setRowBold(row);
+        cells.text[11] = sent >= 1 && sent <= sentBy.size() ? sentBy.at(sent - 1) : QString();
+        cells.text[12] = text(r, fNote);
+    };
+
+    const int count = q.isActive() ? q.recordCount() : 0;
+    // Columns A, B and G to M are as wide as their longest line (a date counts as the digits
+    // of its day number, as a spreadsheet's fitting of the stored value does), found before
+    // the first row is written.
+    ProgressStep(QStringLiteral("Подготовка книги"), count);
+    qsizetype longest[kExportColumnCount] = {};
+    const auto fit = [&longest](int c, const QString &value) {
+        for (const QStringView line : QStringTokenizer(value, QLatin1Char('\n')))
+            longest[c] = std::max(longest[c], line.size());
+    };
+    const auto dateDigits = [](QDate d) { return d.isValid() ? QString::number(QDate(1899, 12, 30).daysTo(d)) : QString(); };
+    TRowCells cells;
+    for (int c = 0; c < kExportColumnCount; ++c)
+        fit(c, QString::fromUtf8(kExportColumns[c].header));
+    for (int r = 0; r < count; ++r) {
+        ProgressAdvanceOrStop(r);
+        rowCells(r, false, cells);
+        for (int c : {0, 1, 7, 8, 9, 11, 12})
+            fit(c, cells.text[c]);
+        fit(6, dateDigits(cells.regDate));
+        fit(10, dateDigits(cells.resultDate));
     }
+    for (int c = 0; c < kExportColumnCount; ++c) {
+        const TExportColumn &col = kExportColumns[c];
+        const bool fitted = c < 2 || c >= 6;
+        sheet.setColumn(c + 1, fitted ? TSheetStream::fittedWidth(longest[c]) : col.width, col.wraps);
+    }
+    sheet.setLandscapeFitWidthWithGrid();
+    if (!sheet.begin(path))
+        return false;
+
+    sheet.beginRow(2, true);
+    for (int c = 0; c < kExportColumnCount; ++c)
+        sheet.text(c + 1, QString::fromUtf8(kExportColumns[c].header));
+    ProgressStep(QStringLiteral("Запись запросов в книгу"), count);
+    for (int r = 0; r < count; ++r) {
+        ProgressAdvanceOrStop(r);
+        rowCells(r, true, cells);
+        sheet.beginRow(r + 3, fControl >= 0 && q.valueAt(r, fControl).toInt() == 1);
+        for (int c = 0; c < kExportColumnCount; ++c) {
+            if (c == 6)
+                sheet.date(c + 1, cells.regDate);
+            else if (c == 10)
+                sheet.date(c + 1, cells.resultDate);
+            else
+                sheet.text(c + 1, cells.text[c]);
+        }
+    }
+    return true;
 }
 
 QString TDB::ExportJournal()
 {
     TProgressScope progress(QStringLiteral("Экспорт журнала"), QStringLiteral("Экспорт журнала"));
-    TWorkbook wb;
+    const QString path = NewTempWorkbookPath(QStringLiteral("Журнал"));
+    TSheetStream sheet;
     std::exception_ptr failure;
     try {
-        FillJournalWorkbook(wb);
-        for (int c : {1, 2, 7, 8, 9, 10, 11, 12, 13})
-            wb.autoFitColumn(c);
-        wb.setLandscapeFitWidthWithGrid();
+        if (!WriteJournalSheet(sheet, path)) {
+            ShowError(ProductName(), sheet.errorString());
+            return {};
+        }
     } catch (const TStopped &) {
-        return {}; // stopped by the user: nothing is saved or opened
+        sheet.abandon(); // stopped by the user: nothing is saved or opened
+        return {};
     } catch (...) {
         failure = std::current_exception();
     }
-    // What was filled is shown even when filling stopped; then the error is reported.
-    // The book is written whole under a temporary name and renamed at the end.
+    // What was written is shown even when writing stopped on an error; then the error is
+    // reported. The book exists under its name only once it is complete.
     progress.progress().setStoppable(false);
     ProgressStep(QStringLiteral("Сохранение книги"));
-    const QString path = ShowWorkbook(wb, QStringLiteral("Журнал"));
+    QString saved;
+    if (!sheet.isOpen()) {
+        // failed before the file was begun: nothing to show
+    } else if (!sheet.finish()) {
+        ShowError(ProductName(), sheet.errorString());
+    } else {
+        OpenWorkbookFile(path);
+        saved = path;
+    }
     if (failure)
         std::rethrow_exception(failure);
-    return path;
+    return saved;
 }

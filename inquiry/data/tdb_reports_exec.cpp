@@ -1,5 +1,6 @@
 // Execution reports: the general report, the form 1-МУ and the report by executors.
 
+#include "reportperiod.h"
 #include "reportsql.h"
 #include "tdb.h"
 #include "workbook.h"
@@ -15,8 +16,8 @@ namespace {
 const QString kExecutionSheet = QStringLiteral("Отчёт об исполнении запросов");
 // The columns every walk over executed inquiries reads, in this order.
 const QString kWalkColumns = QStringLiteral(
-    "SELECT id, result_id, price, docs_count, used_count, copies_count, lists_count, sentby_id, reg_date, "
-    "result_date, count, state_part FROM inquiries_all");
+    "id, result_id, price, docs_count, used_count, copies_count, lists_count, sentby_id, reg_date, "
+    "result_date, count, state_part");
 enum WalkColumn { wId, wResult, wPrice, wDocs, wUsed, wCopies, wLists, wSentBy, wRegDate, wResultDate, wCount };
 
 // Figures of one walk over the inquiries executed in a period.
@@ -71,13 +72,13 @@ void AddExecuted(TExecutionFigures &f, const TSqlReader &q, const std::array<int
 
 // One pass over the executed inquiries of `where`, the figures kept apart by the value of
 // `keyColumn` (a column appended to kWalkColumns): one read of the period instead of one per
-// report column.
+// report column, each year answered from its index on the day of the answer.
 std::map<qint64, TExecutionFigures> WalkExecutedBy(const TConnection &connection, const QString &keyColumn,
                                                    const QString &where, const std::array<int, 3> &limits)
 {
     std::map<qint64, TExecutionFigures> figures;
-    TSqlReader q(connection, kWalkColumns.left(kWalkColumns.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(", ")
-                                 + keyColumn + QStringLiteral(" FROM inquiries_all WHERE ") + where);
+    const QString columns = kWalkColumns + QStringLiteral(", ") + keyColumn;
+    TSqlReader q(connection, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + YearRows(connection, columns, where));
     const int key = wCount + 2; // after state_part
     while (q.next())
         AddExecuted(figures[q.integer(key)], q, limits);
@@ -95,6 +96,7 @@ std::vector<TTypeColumn> ReportTypes(const TConnection &connection, int type)
     QString sql = QStringLiteral("SELECT id, name FROM v_inqtype");
     if (type != 0)
         sql += QStringLiteral(" WHERE id = %1").arg(type);
+    sql += QStringLiteral(" ORDER BY id");
     std::vector<TTypeColumn> types;
     TSqlReader q(connection, sql);
     while (q.next())
@@ -206,8 +208,9 @@ void TDB::ReportGeneral(TWorkbook &book, int type, int user, const QDate &start,
     for (size_t k = 0; k < types.size(); ++k)
         columnOf.emplace(types[k].id, int(k) + 2);
     {
-        TSqlReader received(zServer, QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
-                                         + range + regCond + typeCond
+        TSqlReader received(zServer, QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM ")
+                                         + YearRows(zServer, QStringLiteral("inquiry_type, source_id"),
+                                                    QStringLiteral("reg_date BETWEEN ") + range + regCond + typeCond)
                                          + QStringLiteral(" GROUP BY inquiry_type, source_id"));
         std::map<int, qint64> total;
         while (received.next()) {
@@ -268,12 +271,10 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
     // the ids never puts a count beside another label, and an id without a label writes
     // nothing. A block has room for 12 sources and 8 ways of delivery before the next heading.
     struct Block {
-        QString legalCond;
+        int legal; // the statuses' flag: 0 individuals, 1 legal entities
         int S, D;
     };
-    const Block blocks[] = {
-        {QStringLiteral(" AND status_id IN (SELECT id FROM v_status WHERE legal = 0)"), 3, 16},
-        {QStringLiteral(" AND status_id IN (SELECT id FROM v_status WHERE legal = 1)"), 25, 38}};
+    const Block blocks[] = {{0, 3, 16}, {1, 25, 38}};
     constexpr int kSourceRows = 12, kSentByRows = 8;
 
     const std::vector<TTypeColumn> types = ReportTypes(zServer, type);
@@ -314,19 +315,39 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
             rows.other = base + room; // the last label's row becomes «Прочие» at once
         return rows;
     };
-    auto counts = [&](const QString &sql, Rows &rows) {
+    // One grouped read of the period per kind of figure for both blocks: counted by type,
+    // status and the block's key first, then the statuses' flag joined to the few groups.
+    struct Count {
+        qint64 legal;
+        bool typeNull, keyNull;
+        qint64 type, key, n;
+    };
+    auto readCounts = [&](const QString &keyColumn, const QString &where) {
+        std::vector<Count> read;
+        TSqlReader q(zServer, QStringLiteral("SELECT c.inquiry_type, s.legal, c.k, SUM(c.n) FROM (SELECT inquiry_type, status_id, ")
+                                  + keyColumn + QStringLiteral(" AS k, COUNT(*) AS n FROM ")
+                                  + YearRows(zServer, QStringLiteral("inquiry_type, status_id, ") + keyColumn, where)
+                                  + QStringLiteral(" GROUP BY inquiry_type, status_id, ") + keyColumn
+                                  + QStringLiteral(") c JOIN v_status s ON s.id = c.status_id WHERE s.legal IN (0, 1) "
+                                                   "GROUP BY c.inquiry_type, s.legal, c.k"));
+        while (q.next())
+            read.push_back({q.integer(1), q.isNull(0), q.isNull(2), q.integer(0), q.integer(2), q.integer(3)});
+        return read;
+    };
+    auto counts = [&](const std::vector<Count> &read, qint64 legal, Rows &rows) {
         std::map<std::pair<int, int>, qint64> cells; // (row, column) -> count
         std::vector<std::pair<qint64, std::pair<int, qint64>>> unplaced; // id, (column, count)
-        TSqlReader q(zServer, sql);
-        while (q.next()) {
-            const auto col = columnOf.find(q.integer(0));
-            if (q.isNull(0) || col == columnOf.end())
+        for (const Count &q : read) {
+            if (q.legal != legal)
                 continue;
-            const auto row = q.isNull(1) ? rows.rowOf.end() : rows.rowOf.find(q.integer(1));
+            const auto col = columnOf.find(q.type);
+            if (q.typeNull || col == columnOf.end())
+                continue;
+            const auto row = q.keyNull ? rows.rowOf.end() : rows.rowOf.find(q.key);
             if (row != rows.rowOf.end() && row->second != rows.other)
-                cells[{row->second, col->second}] += q.integer(2);
+                cells[{row->second, col->second}] += q.n;
             else
-                unplaced.push_back({q.isNull(1) ? -1 : q.integer(1), {col->second, q.integer(2)}});
+                unplaced.push_back({q.keyNull ? -1 : q.key, {col->second, q.n}});
         }
         if (!unplaced.empty() && rows.other == 0) {
             // Room is made by the last row: its label joins «Прочие» when the block is full.
@@ -358,16 +379,14 @@ void TDB::ReportForm1MU(TWorkbook &book, int type, int user, const QDate &start,
         for (const auto &[cell, n] : cells)
             book.setInteger(cell.first, cell.second, n);
     };
+    const std::vector<Count> received = readCounts(QStringLiteral("source_id"), QStringLiteral("reg_date BETWEEN ") + range + typeCond);
+    const std::vector<Count> delivered = readCounts(QStringLiteral("sentby_id"), QStringLiteral("result_date BETWEEN ") + range
+                                                                                     + typeCond + QStringLiteral(" AND result_id = 1"));
     for (const Block &b : blocks) {
-        Rows sourceRows = labelRows(QStringLiteral("SELECT * FROM v_source ORDER BY id"), b.S, kSourceRows);
-        counts(QStringLiteral("SELECT inquiry_type, source_id, COUNT(*) FROM inquiries_all WHERE reg_date BETWEEN ")
-                   + range + typeCond + b.legalCond + QStringLiteral(" GROUP BY inquiry_type, source_id"),
-               sourceRows);
-        Rows sentByRows = labelRows(QStringLiteral("SELECT * FROM v_sentby ORDER BY id"), b.D, kSentByRows);
-        counts(QStringLiteral("SELECT inquiry_type, sentby_id, COUNT(*) FROM inquiries_all WHERE result_date BETWEEN ")
-                   + range + typeCond + b.legalCond
-                   + QStringLiteral(" AND result_id = 1 GROUP BY inquiry_type, sentby_id"),
-               sentByRows);
+        Rows sourceRows = labelRows(QStringLiteral("SELECT id, source_name FROM v_source ORDER BY id"), b.S, kSourceRows);
+        counts(received, b.legal, sourceRows);
+        Rows sentByRows = labelRows(QStringLiteral("SELECT id, sentby_name FROM v_sentby ORDER BY id"), b.D, kSentByRows);
+        counts(delivered, b.legal, sentByRows);
     }
 }
 
@@ -384,13 +403,11 @@ void TDB::ReportByUsers(TWorkbook &book, const QList<int> &userIds, int type, co
     book.setText(1, 1, QStringLiteral("Отчёт с ") + TitleDate(start) + QStringLiteral(" по ") + TitleDate(end));
     if (userIds.isEmpty())
         return;
-    // One walk for all the chosen executors.
-    QStringList idList;
-    for (int id : userIds)
-        idList << QString::number(id);
-    const auto figures = WalkExecutedBy(zServer, QStringLiteral("user_id"),
-                                        QStringLiteral("result_date BETWEEN ") + range + QStringLiteral(" AND user_id IN (")
-                                            + idList.join(QStringLiteral(", ")) + QLatin1Char(')'),
+    // One walk over the period for all executors, answered from the index on the day of the
+    // answer; only the chosen executors' figures are written. (A condition on the executors
+    // would make the engine read every chosen executor's rows of all years through the
+    // executors' index instead.)
+    const auto figures = WalkExecutedBy(zServer, QStringLiteral("user_id"), QStringLiteral("result_date BETWEEN ") + range,
                                         {5, 20, 31});
     for (qsizetype i = 0; i < userIds.size(); ++i) {
         const int c = int(i) + 2;

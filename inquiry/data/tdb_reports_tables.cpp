@@ -1,12 +1,14 @@
 // Reports made of one grouped query each: terms of execution, use of documents, topics.
 
-#include "dberror.h"
+#include "reportdialect.h"
+#include "reportperiod.h"
 #include "reportsql.h"
 #include "tdb.h"
 #include "workbook.h"
 #include "yeartables.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -23,37 +25,6 @@ bool TableExists(const TConnection &connection, const QString &name)
                                     .arg(name))
            > 0;
 }
-
-// The view of one document-use run: private to this connection (a temporary view), so another
-// workstation's run or a permanent view of the same name never meets it, and dropped however
-// the run ends.
-class TTempView {
-public:
-    TTempView(const TConnection &connection, const QString &select) : m_connection(connection)
-    {
-        drop();
-        TSqlReader create(m_connection, QStringLiteral("CREATE TEMP VIEW v_temp AS ") + select);
-        create.next();
-    }
-    ~TTempView()
-    {
-        try {
-            drop();
-        } catch (const TDbError &) {
-            // The connection is going away; the temporary view goes with it.
-        }
-    }
-    TTempView(const TTempView &) = delete;
-    TTempView &operator=(const TTempView &) = delete;
-
-private:
-    void drop()
-    {
-        TSqlReader q(m_connection, QStringLiteral("DROP VIEW IF EXISTS temp.v_temp"), false);
-        q.next();
-    }
-    const TConnection &m_connection;
-};
 
 } // namespace
 
@@ -91,9 +62,9 @@ void TDB::ReportTerms(TWorkbook &book, int type, int user, const QDate &start, c
     book.setColumnWidth(1, 12);
     book.setColumnWidth(2, 15);
 
-    TSqlReader q(zServer, QStringLiteral("SELECT COUNT(*), (julianday(result_date) - julianday(reg_date)) as due FROM inquiries_all\n"
-                                         "WHERE ")
-                              + cond + QStringLiteral("\nGROUP BY due ORDER BY due ASC"));
+    TSqlReader q(zServer, QStringLiteral("SELECT COUNT(*), due FROM (SELECT ") + SqlDaysBetween(QStringLiteral("reg_date"), QStringLiteral("result_date"))
+                              + QStringLiteral(" AS due FROM ") + YearRows(zServer, QStringLiteral("reg_date, result_date"), cond)
+                              + QStringLiteral(") d GROUP BY due ORDER BY due ASC"));
     for (int row = 4; q.next(); ++row) {
         if (q.isNull(1))
             book.clearValue(row, 1);
@@ -131,46 +102,65 @@ void TDB::ReportDocumentUse(TWorkbook &book, int type, int user, const QDate &st
     if (!topics.isEmpty())
         cond += QStringLiteral(" AND topic_id IN (") + topics + QLatin1Char(')');
 
-    TTempView view(zServer, QStringLiteral("SELECT fund_num, opis, result_date FROM ") + docs + QStringLiteral(", ") + inqs
-                                + QStringLiteral(" WHERE (") + inqs + QStringLiteral(".id = ") + docs
-                                + QStringLiteral(".inquiry_id) AND (") + cond + QLatin1Char(')'));
-
+    // One grouped read of the period: the counts by fund and inventory; the funds' totals
+    // and both orders are made here, so the engine's order of groups is never relied on.
+    // Texts are ordered as the engine orders them (by their bytes), a missing fund or
+    // inventory first.
     struct Inventory {
-        bool fundNull;
-        QString fund;
+        bool opisNull;
+        QByteArray opisKey;
         QString opis;
         qint64 quantity;
     };
-    std::vector<Inventory> inventories;
+    struct Fund {
+        bool fundNull;
+        QByteArray fundKey;
+        QString fund;
+        qint64 quantity = 0;
+        std::vector<Inventory> inventories;
+    };
+    std::vector<Fund> funds;
     {
-        TSqlReader q(zServer, QStringLiteral("SELECT fund_num, opis, COUNT(*) as quantity FROM temp.v_temp\n\n"
-                                             "GROUP BY fund_num, opis"));
-        while (q.next())
-            inventories.push_back({q.isNull(0), q.text(0), q.text(1), q.integer(2)});
+        TSqlReader q(zServer, QStringLiteral("SELECT d.fund_num, d.opis, COUNT(*) FROM ") + docs + QStringLiteral(" d JOIN ")
+                                  + inqs + QStringLiteral(" i ON i.id = d.inquiry_id WHERE ") + cond
+                                  + QStringLiteral(" GROUP BY d.fund_num, d.opis"));
+        std::map<std::pair<bool, QByteArray>, size_t> fundAt;
+        while (q.next()) {
+            const QString fund = q.text(0);
+            const std::pair<bool, QByteArray> key{!q.isNull(0), fund.toUtf8()};
+            auto at = fundAt.find(key);
+            if (at == fundAt.end()) {
+                at = fundAt.emplace(key, funds.size()).first;
+                funds.push_back({q.isNull(0), key.second, fund, 0, {}});
+            }
+            Fund &f = funds[at->second];
+            const QString opis = q.text(1);
+            f.quantity += q.integer(2);
+            f.inventories.push_back({q.isNull(1), opis.toUtf8(), opis, q.integer(2)});
+        }
     }
-    // Kept in the order of the fund number; inventories of one fund stay in their order.
-    std::stable_sort(inventories.begin(), inventories.end(), [](const Inventory &a, const Inventory &b) {
-        if (a.fundNull != b.fundNull)
-            return a.fundNull;
-        return a.fund < b.fund;
-    });
-
+    const auto textBefore = [](bool aNull, const QByteArray &a, bool bNull, const QByteArray &b) {
+        if (aNull != bNull)
+            return aNull;
+        return a < b;
+    };
     // Funds used equally often follow their fund number.
-    TSqlReader funds(zServer, QStringLiteral("SELECT fund_num, COUNT(*) as quantity FROM temp.v_temp\n\n"
-                                             "GROUP BY fund_num ORDER BY quantity DESC, fund_num"));
+    std::sort(funds.begin(), funds.end(), [&](const Fund &a, const Fund &b) {
+        if (a.quantity != b.quantity)
+            return a.quantity > b.quantity;
+        return textBefore(a.fundNull, a.fundKey, b.fundNull, b.fundKey);
+    });
     int r = 2;
-    while (funds.next()) {
-        const bool fundNull = funds.isNull(0);
-        const QString fundNum = funds.text(0);
-        book.setText(r, 1, IsBlankNumber(fundNum) ? QStringLiteral("не указан") : fundNum);
-        book.setInteger(r, 3, funds.integer(1));
-        auto it = std::find_if(inventories.begin(), inventories.end(), [&](const Inventory &i) {
-            return i.fundNull == fundNull && i.fund == fundNum;
+    for (Fund &f : funds) {
+        book.setText(r, 1, IsBlankNumber(f.fund) ? QStringLiteral("не указан") : f.fund);
+        book.setInteger(r, 3, f.quantity);
+        std::sort(f.inventories.begin(), f.inventories.end(), [&](const Inventory &a, const Inventory &b) {
+            return textBefore(a.opisNull, a.opisKey, b.opisNull, b.opisKey);
         });
-        for (; it != inventories.end() && it->fundNull == fundNull && it->fund == fundNum; ++it) {
+        for (const Inventory &i : f.inventories) {
             ++r;
-            book.setText(r, 2, IsBlankNumber(it->opis) ? QStringLiteral("не указана") : it->opis);
-            book.setInteger(r, 3, it->quantity);
+            book.setText(r, 2, IsBlankNumber(i.opis) ? QStringLiteral("не указана") : i.opis);
+            book.setInteger(r, 3, i.quantity);
         }
         ++r;
     }
@@ -193,10 +183,13 @@ void TDB::ReportTopics(TWorkbook &book, int type, int user, const QDate &start, 
     book.setColumnWidth(2, 22);
     book.setRowBold(1);
 
-    // Topics asked about equally often follow their id.
-    TSqlReader q(zServer, QStringLiteral("SELECT COUNT(*) as quantity, topic_id, topic_name FROM inquiries_all, v_topic\n"
-                                         "WHERE topic_id = v_topic.id AND ")
-                              + cond + QStringLiteral("\nGROUP BY topic_id ORDER BY quantity DESC, topic_id"));
+    // Counted in one grouped read of the period, then named; topics asked about equally often
+    // follow their id.
+    TSqlReader q(zServer, QStringLiteral("SELECT c.quantity, c.topic_id, t.topic_name FROM (SELECT topic_id, COUNT(*) AS quantity "
+                                         "FROM ")
+                              + YearRows(zServer, QStringLiteral("topic_id"), cond)
+                              + QStringLiteral(" GROUP BY topic_id) c JOIN v_topic t ON t.id = c.topic_id "
+                                               "ORDER BY c.quantity DESC, c.topic_id"));
     for (int row = 3; q.next(); ++row) {
         book.setText(row, 1, q.text(2));
         book.setInteger(row, 2, q.integer(0));

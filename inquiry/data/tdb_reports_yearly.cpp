@@ -1,5 +1,6 @@
 // The yearly report: month by month figures of one calendar year in the template's columns.
 
+#include "reportperiod.h"
 #include "reportsql.h"
 #include "tdb.h"
 #include "workbook.h"
@@ -49,7 +50,9 @@ void TDB::ReportYearly(TWorkbook &book, int type, int user, const QDate &start, 
 
     std::array<qint64, 13> received{}, receivedSource1{};
     {
-        TSqlReader q(zServer, QStringLiteral("SELECT reg_date, source_id FROM inquiries_all WHERE reg_date BETWEEN ") + yearPeriod);
+        TSqlReader q(zServer, QStringLiteral("SELECT reg_date, source_id FROM ")
+                                  + YearRows(zServer, QStringLiteral("reg_date, source_id"),
+                                             QStringLiteral("reg_date BETWEEN ") + yearPeriod));
         while (q.next()) {
             const int m = monthOf(q.text(0));
             if (m == 0)
@@ -69,10 +72,10 @@ void TDB::ReportYearly(TWorkbook &book, int type, int user, const QDate &start, 
     };
     std::array<Month, 13> months;
     {
-        TSqlReader q(zServer, QStringLiteral("SELECT id, result_id, price, docs_count, used_count, copies_count, "
-                                             "lists_count, sentby_id, reg_date, result_date, count, state_part "
-                                             "FROM inquiries_all WHERE result_date BETWEEN ")
-                                  + yearPeriod);
+        const QString columns = QStringLiteral("id, result_id, price, docs_count, used_count, copies_count, "
+                                               "lists_count, sentby_id, reg_date, result_date, count, state_part");
+        TSqlReader q(zServer, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
+                                  + YearRows(zServer, columns, QStringLiteral("result_date BETWEEN ") + yearPeriod));
         while (q.next()) {
             const int m = monthOf(q.text(9));
             if (m == 0)

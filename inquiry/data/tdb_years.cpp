@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // Names of the tables, views and indexes of the database, in lower case, with the text of
@@ -42,8 +44,10 @@ bool TDB::YearComplete(uint16_t year)
 {
     const SchemaNames schema = ReadSchemaNames(zServer);
     const QString inquiries = InquiriesTable(year);
+    const QStringList reports = ReportIndexNames(year);
     return schema.names.contains(inquiries) && schema.names.contains(DocumentsTable(year)) &&
            schema.names.contains(AttachmentsTable(year)) && schema.names.contains(inquiries + QStringLiteral("_reg")) &&
+           std::all_of(reports.cbegin(), reports.cend(), [&](const QString &n) { return schema.names.contains(n); }) &&
            ViewCovers(schema.allView, inquiries);
 }
 
@@ -128,6 +132,8 @@ int TDB::CompleteYears()
         if (YearComplete(year))
             continue;
         try {
+            // A large year made by an older version gets its report indexes here, once.
+            TProgressScope progress(ProductName(), QStringLiteral("Подготовка журнала за %1 год").arg(year), false);
             CreateYearTables(year);
             ++completed;
         } catch (const TDbError &e) {

@@ -1,5 +1,7 @@
 #include "yeartables.h"
 
+#include "reportperiod.h"
+
 #include <QRegularExpression>
 
 QString InquiriesTable(int year) { return QStringLiteral("inquiries%1").arg(year); }
@@ -92,10 +94,28 @@ QString RegNumberIndexSql(int year)
         .arg(InquiriesTable(year));
 }
 
+QStringList ReportIndexNames(int year)
+{
+    const QString inquiries = InquiriesTable(year);
+    return {inquiries + QStringLiteral("_reg_date"), inquiries + QStringLiteral("_result_date"),
+            DocumentsTable(year) + QStringLiteral("_funds")};
+}
+
 QStringList YearIndexesSql(int year)
 {
     const QString inquiries = InquiriesTable(year);
+    const QStringList reports = ReportIndexNames(year);
     return {RegNumberIndexSql(year),
+            // The reports' periods: the received by the day of registration and the executed by
+            // the day of the answer, each holding every column the reports read of such rows, so
+            // a report reads a year from the index alone (reportperiod.h).
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(reports.at(0), inquiries, QString::fromLatin1(kReceivedIndexColumns)),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(reports.at(1), inquiries, QString::fromLatin1(kExecutedIndexColumns)),
+            // The documents used by the inquiries, with their funds and inventories.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (inquiry_id, fund_num, opis)")
+                .arg(reports.at(2), DocumentsTable(year)),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_subject ON %1 (subject)").arg(inquiries),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_user ON %1 (user_id, notified, result_id)").arg(inquiries),
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_inquiry ON %1 (inquiry_id)").arg(DocumentsTable(year)),

@@ -19,6 +19,8 @@ QString RegNumberIndexSql(int year);
 // on every filter change or registration (an executor's counters, the duplicates of a
 // subject) and the documents and attachments of one inquiry.
 QStringList YearIndexesSql(int year);
+// The names of the indexes the reports read a year through (made by YearIndexesSql).
+QStringList ReportIndexNames(int year);
 // The columns of a yearly inquiries table, in their fixed order.
 QStringList InquiryColumns();
 

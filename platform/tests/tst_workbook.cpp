@@ -4,6 +4,7 @@
 // independently.
 
 #include "money.h"
+#include "sheetstream.h"
 #include "workbook.h"
 #include "xlsxpackage.h"
 #include "xlsxtext.h"
@@ -129,6 +130,9 @@ private slots:
     void sheetNames();
     void failuresAreMessages();
     void openpyxlReadsTheFiles();
+    void streamedSheetReadsBack_data();
+    void streamedSheetReadsBack();
+    void streamedSheetLeavesNoPart();
 
 private:
     QTemporaryDir m_dir;
@@ -379,6 +383,81 @@ void TestWorkbook::openpyxlReadsTheFiles()
     check.start(python, {script, fromTemplate, fresh});
     QVERIFY(check.waitForFinished(60000));
     QVERIFY2(check.exitCode() == 0, check.readAll().constData());
+}
+
+void TestWorkbook::streamedSheetReadsBack_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::newRow("shared strings") << int(TSheetStream::Texts::Shared);
+    QTest::newRow("inline strings") << int(TSheetStream::Texts::Inline);
+}
+
+// A sheet written as a stream reads back through the workbook layer (as a template) with
+// every value as written, whichever way its texts are kept; openpyxl reads it as well.
+void TestWorkbook::streamedSheetReadsBack()
+{
+    QFETCH(int, texts);
+    const QString path = m_dir.filePath(QStringLiteral("stream%1.xlsx").arg(texts));
+    const QStringList values = {QStringLiteral("Тема & <тег> \"кавычки\""), QStringLiteral("  с пробелами "),
+                                QStringLiteral("a\x01b\r\nc"), QStringLiteral("_x0041_"),
+                                QStringLiteral("😀 и ё"), QString(QChar(0xD800)) + QStringLiteral("x"),
+                                QStringLiteral("=1+1"), QStringLiteral("Тема & <тег> \"кавычки\"")};
+    {
+        TSheetStream sheet{TSheetStream::Texts(texts)};
+        sheet.setColumn(1, 30, true);
+        sheet.setColumn(2, TSheetStream::fittedWidth(10), false);
+        sheet.setLandscapeFitWidthWithGrid();
+        QVERIFY(sheet.begin(path));
+        sheet.beginRow(2, true);
+        sheet.text(1, QStringLiteral("Заголовок"));
+        for (int i = 0; i < values.size(); ++i) {
+            sheet.beginRow(i + 3, i % 2 == 1);
+            sheet.text(1, values.at(i));
+            sheet.text(2, QString()); // no cell
+            sheet.date(3, QDate(2024, 2, 29));
+            sheet.integer(4, i);
+        }
+        QVERIFY(!QFile::exists(path)); // only the part exists until the end
+        QVERIFY(sheet.finish());
+    }
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".part"));
+    TWorkbook back;
+    QVERIFY2(back.openTemplate(path), qPrintable(back.errorString()));
+    QCOMPARE(back.textAt(2, 1), QStringLiteral("Заголовок"));
+    for (int i = 0; i < values.size(); ++i) {
+        const QString expected = XlsxUnescape(XlsxEscape(values.at(i)));
+        QCOMPARE(back.textAt(i + 3, 1), expected);
+        QCOMPARE(back.textAt(i + 3, 2), QString());
+        QCOMPARE(back.integerAt(i + 3, 3), QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29)));
+        QCOMPARE(back.integerAt(i + 3, 4), qint64(i));
+    }
+    QCOMPARE(back.columnWidth(1), 30.0);
+    QCOMPARE(back.columnWidth(2), TSheetStream::fittedWidth(10));
+    QVERIFY(!back.textAt(3 + int(values.size()), 1).size());
+}
+
+void TestWorkbook::streamedSheetLeavesNoPart()
+{
+    const QString path = m_dir.filePath(QStringLiteral("abandoned.xlsx"));
+    {
+        TSheetStream sheet;
+        QVERIFY(sheet.begin(path));
+        sheet.beginRow(1);
+        sheet.text(1, QStringLiteral("не сохранится"));
+        sheet.abandon();
+    }
+    {
+        TSheetStream sheet;
+        QVERIFY(sheet.begin(path));
+        sheet.beginRow(1);
+        sheet.text(1, QStringLiteral("не сохранится"));
+    } // destroyed unfinished
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".part"));
+    TSheetStream nowhere;
+    QVERIFY(!nowhere.begin(m_dir.filePath(QStringLiteral("нет/папки/out.xlsx"))));
+    QVERIFY(nowhere.errorString().contains(QStringLiteral("out.xlsx")));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

@@ -1,13 +1,15 @@
 // Pictures of the journal's output for the documentation:
 //   outputshots --dir <program folder> --out <folder>
 // The charts window with bars and with the pie (inquiries by topic), and the journal printed
-// into a PDF file (turn its pages into pictures with pdftoppm).
+// into a PDF file (turn its pages into pictures with pdftoppm), and the same rows exported
+// into a workbook (journal-export.xlsx: convert it to PDF with LibreOffice to look at it).
 
 #include "application.h"
 #include "russianui.h"
 #include "shotutil.h"
 #include "chartform.h"
 #include "mainform.h"
+#include "recordingshell.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 
@@ -16,6 +18,7 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
@@ -65,6 +68,15 @@ int main(int argc, char **argv)
     printer.setOutputFileName(QDir(out).filePath(QStringLiteral("journal-print.pdf")));
     if (form.PrintJournal(printer))
         std::printf("%s\n", qPrintable(printer.outputFileName()));
+    {
+        TRecordingShell shell; // the spreadsheet program is not started
+        const QString book = db.ExportJournal();
+        const QString kept = QDir(out).filePath(QStringLiteral("journal-export.xlsx"));
+        QFile::remove(kept);
+        if (!book.isEmpty() && QFile::copy(book, kept))
+            std::printf("%s\n", qPrintable(kept));
+        QFile::remove(book);
+    }
     form.close();
     return 0;
 }

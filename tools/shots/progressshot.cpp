@@ -9,6 +9,8 @@
 #include "qtdialogs.h"
 #include "recordingshell.h"
 #include "reportform.h"
+#include "russianui.h"
+#include "shotutil.h"
 #include "tdb.h"
 
 #include <QCommandLineParser>
@@ -22,6 +24,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetupRussianUi(); // the font and texts the program has
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("where the picture goes"), QStringLiteral("out")});
@@ -38,10 +41,9 @@ int main(int argc, char **argv)
     SetSessionDate(QDate::currentDate());
     TDB db;
     Session().CurrentUser = {1, AdminUserName(), 4};
-    QStringList captions{QStringLiteral("Все")}, ids{QStringLiteral("0")}, prefixes;
-    QStringList names, typeIds;
-    db.InquiryTypeList(names, typeIds, prefixes);
-    TReportForm form(db, captions + names, ids + typeIds);
+    QStringList captions, ids;
+    ReportTypeChoices(db, captions, ids);
+    TReportForm form(db, captions, ids);
     form.show();
     form.move(120, 80);
     form.dtStart->setDate(QDate(2016, 1, 1));

@@ -24,10 +24,9 @@ int main(int argc, char **argv)
     SetSessionDate(QDate::currentDate());
     TDB db;
     Session().CurrentUser = {1, AdminUserName(), 4};
-    QStringList captions{QStringLiteral("Все")}, ids{QStringLiteral("0")}, prefixes;
-    QStringList names, typeIds;
-    db.InquiryTypeList(names, typeIds, prefixes);
-    TReportForm form(db, captions + names, ids + typeIds);
+    QStringList captions, ids;
+    ReportTypeChoices(db, captions, ids);
+    TReportForm form(db, captions, ids);
     form.show();
     form.chbStatePart->setChecked(true);
     SaveShot(form, out, QStringLiteral("report-dialog"));

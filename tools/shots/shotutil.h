@@ -46,3 +46,13 @@ inline bool LoggedInAsAdmin(TDB &db)
     }
     return true;
 }
+
+// The report dialog's kinds of inquiry as the journal gives them: «Все» (id 0), then every
+// inquiry type.
+inline void ReportTypeChoices(TDB &db, QStringList &captions, QStringList &ids)
+{
+    QStringList names, typeIds, prefixes;
+    db.InquiryTypeList(names, typeIds, prefixes);
+    captions = QStringList{QStringLiteral("Все")} + names;
+    ids = QStringList{QStringLiteral("0")} + typeIds;
+}
