@@ -78,6 +78,11 @@ QString StartupProblemText(const TDB &db)
                               "база данных должна быть файлом в папке программы, а имя указывается без "
                               "папки.\r\n\r\nУказано: «%1»")
             .arg(db.SetupError);
+    case TDB::OpenProblem::BadProtocol:
+        return QStringLiteral("Тип базы данных в файле Inquiry.ini (раздел SQL, ключ protocol) неизвестен: "
+                              "«%1».\r\n\r\nДопустимые значения: sqlite-3 (база данных в файле) и postgresql "
+                              "(база данных на сервере PostgreSQL).")
+            .arg(db.SetupError);
     case TDB::OpenProblem::Other:
         text = QStringLiteral("Не удается прочитать базу данных:\r\n%1\r\n\r\n"
                               "Сообщите администратору текст ниже.");

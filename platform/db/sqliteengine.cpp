@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "progress.h"
 #include "rowstore.h"
+#include "script.h"
 #include "statement.h"
 
 #include <QAtomicInt>
@@ -288,6 +289,20 @@ QStringList TSqliteEngine::tableNames(const QString &pattern) const
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+QStringList TSqliteEngine::tableColumns(const QString &table) const
+{
+    QStringList columns;
+    sqlite3 *h = handle();
+    if (!h)
+        return columns;
+    QString quoted = table;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    TSqliteStatement q(h, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    while (q.next())
+        columns << q.value(1).toString();
+    return columns;
 }
 
 QStringList TSqliteEngine::splitScript(const QString &script) const { return SplitSqlScript(script); }
