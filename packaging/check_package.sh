@@ -13,7 +13,8 @@ failures=0
 check() { if ! "$@"; then echo "FAIL: $*"; failures=$((failures + 1)); fi; }
 files="$(dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}')"
 for path in ./usr/lib/veltika/Inquiry ./usr/lib/veltika/Updater ./usr/lib/veltika/veltika ./usr/lib/veltika/Inquiry.qch \
-            ./usr/share/veltika/schema/sqlite.sql ./usr/share/veltika/templates/report.xlsx \
+            ./usr/share/veltika/schema/sqlite.sql ./usr/share/veltika/schema/postgresql.sql \
+            ./usr/share/veltika/templates/report.xlsx \
             ./usr/share/veltika/templates/report_s.xlsx ./usr/share/veltika/templates/report_y.xlsx \
             "./usr/bin/veltika -> ../lib/veltika/veltika" "./usr/bin/veltika-updater -> ../lib/veltika/veltika" \
             ./usr/share/applications/veltika.desktop ./usr/share/applications/veltika-updater.desktop \

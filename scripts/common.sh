@@ -26,7 +26,7 @@ PACKAGES=(
   xclip                  # the end-to-end tests: what a message box says, copied as a user copies it
   dpkg-dev lintian       # the package test: dpkg-shlibdeps for its dependencies, lintian checks it
   libpq-dev              # the server engine's client library
-  postgresql-15 postgresql-client-15  # scripts/test: a throwaway database server for the server engine's tests
+  postgresql-15 postgresql-client-15  # scripts/test: a throwaway database server; pg_dump/pg_restore for a server database's backup archive
 )
 
 # Only for running the program (scripts/run); the tests never need them.

@@ -6,11 +6,11 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,8 +28,15 @@ TDatabaseSetupForm::TDatabaseSetupForm(TDB &db, QWidget *parent) : QDialog(paren
     f.setPointSize(8);
     setFont(f);
 
+    cbProtocol = new QComboBox(this);
+    cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
+    cbProtocol->addItems({QStringLiteral("Файл в папке программы"), QStringLiteral("Сервер PostgreSQL")});
     edHostName = new QLineEdit(this);
     edHostName->setObjectName(QStringLiteral("edHostName"));
+    edPort = new QSpinBox(this);
+    edPort->setObjectName(QStringLiteral("edPort"));
+    edPort->setRange(1, 65535);
+    edPort->setGroupSeparatorShown(false);
     edUserName = new QLineEdit(this);
     edUserName->setObjectName(QStringLiteral("edUserName"));
     edPassword = new QLineEdit(this);
@@ -43,7 +50,9 @@ TDatabaseSetupForm::TDatabaseSetupForm(TDB &db, QWidget *parent) : QDialog(paren
     cbDatabase->installEventFilter(this);
 
     auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Тип базы данных"), cbProtocol);
     form->addRow(QStringLiteral("Сервер"), edHostName);
+    form->addRow(QStringLiteral("Порт"), edPort);
     form->addRow(QStringLiteral("Пользователь"), edUserName);
     form->addRow(QStringLiteral("Пароль"), edPassword);
     form->addRow(QStringLiteral("База данных"), cbDatabase);
@@ -64,12 +73,16 @@ TDatabaseSetupForm::TDatabaseSetupForm(TDB &db, QWidget *parent) : QDialog(paren
     setFixedHeight(sizeHint().height());
 
     // The connection's current values; the database as its name, not a path.
-    const TConnection &c = db.zServer;
-    edHostName->setText(c.hostName);
-    edUserName->setText(c.userName);
-    edPassword->setText(c.password);
-    cbDatabase->setEditText(TDB::DatabaseNameOf(QFileInfo(c.database).fileName()));
+    const TDB::DatabaseSetup current = db.CurrentDatabaseSetup();
+    cbProtocol->setCurrentIndex(current.isServer() ? 1 : 0);
+    edHostName->setText(current.hostName);
+    edPort->setValue(current.port);
+    edUserName->setText(current.userName);
+    edPassword->setText(current.password);
+    cbDatabase->setEditText(current.name);
+    edPort->setEnabled(current.isServer());
 
+    connect(cbProtocol, &QComboBox::currentIndexChanged, this, &TDatabaseSetupForm::protocolChanged);
     connect(btnOk, &QPushButton::clicked, this, &TDatabaseSetupForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,24 +96,56 @@ bool TDatabaseSetupForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TDatabaseSetupForm::showNoServer()
+bool TDatabaseSetupForm::isServer() const
 {
-    ShowError(kServerCaption,
-              QStringLiteral("Не удается установить подлючение к серверу.\r\nПроверьте параметры, а также "
-                             "запущен ли сервер и его доступность с этого компьютера"));
+    return cbProtocol->currentIndex() == 1;
+}
+
+// Another kind of database: the port only for a server, and the list belongs to the other
+// kind, so it goes until the choice gets the focus again.
+void TDatabaseSetupForm::protocolChanged()
+{
+    edPort->setEnabled(isServer());
+    const QString text = cbDatabase->currentText();
+    cbDatabase->clear();
+    cbDatabase->setEditText(text);
+}
+
+void TDatabaseSetupForm::showNoServer(const QString &detail)
+{
+    const QString text = QStringLiteral("Не удается установить подлючение к серверу.\r\nПроверьте параметры, а также "
+                                        "запущен ли сервер и его доступность с этого компьютера");
+    if (detail.isEmpty())
+        ShowError(kServerCaption, text);
+    else
+        ShowErrorDetail(kServerCaption, text, QStringLiteral("Сообщение сервера: ") + detail);
     edHostName->setFocus();
 }
 
 bool TDatabaseSetupForm::cbDatabaseEnter()
 {
-    TConnection &c = m_db.zServer;
-    c.hostName = edHostName->text();
-    c.userName = edUserName->text();
-    c.password = edPassword->text();
     QStringList names;
-    if (!m_db.ListDatabases(names)) {
-        showNoServer();
-        return false;
+    if (isServer()) {
+        TDB::DatabaseSetup setup;
+        setup.protocol = TDB::ServerProtocol();
+        setup.hostName = edHostName->text();
+        setup.port = edPort->value();
+        setup.userName = edUserName->text();
+        setup.password = edPassword->text();
+        QString error;
+        if (!m_db.ListServerDatabases(setup, names, &error)) {
+            showNoServer(error);
+            return false;
+        }
+    } else {
+        TConnection &c = m_db.zServer;
+        c.hostName = edHostName->text();
+        c.userName = edUserName->text();
+        c.password = edPassword->text();
+        if (!m_db.ListDatabases(names)) {
+            showNoServer();
+            return false;
+        }
     }
     const QString text = cbDatabase->currentText();
     cbDatabase->clear();
@@ -116,6 +161,8 @@ bool TDatabaseSetupForm::btnOkClick()
     setup.userName = edUserName->text();
     setup.password = edPassword->text();
     setup.name = cbDatabase->currentText();
+    setup.protocol = isServer() ? TDB::ServerProtocol() : TDB::FileProtocol();
+    setup.port = edPort->value();
     const TDB::SetupResult result = m_db.SetUpDatabase(setup);
     using O = TDB::SetupOutcome;
     switch (result.outcome) {
@@ -125,12 +172,13 @@ bool TDatabaseSetupForm::btnOkClick()
         accept();
         return true;
     case O::NoServer:
-        showNoServer();
+        showNoServer(result.error);
         return false;
     case O::BadName:
         ShowError(kCaption, result.error);
         cbDatabase->setFocus();
         return false;
+    case O::Refused:
     case O::NoScript:
     case O::ScriptFailed:
     case O::CannotOpen:

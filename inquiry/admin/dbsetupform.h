@@ -1,13 +1,16 @@
 #pragma once
 // TDatabaseSetupForm: the connection setup shown at start when the database cannot be
-// opened. On SQLite the server is the program folder and a database is a <name>.sdb file
-// there; a new name gets a new file with the schema script. The program ends after it.
+// opened. «Тип базы данных» chooses a file or a PostgreSQL server. For a file the server is
+// the program folder and a database is a <name>.sdb file there; on a server the list holds
+// the server's databases. A new name gets a new database with the schema script. The
+// program ends after it.
 
 #include <QDialog>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class TDB;
 
 class TDatabaseSetupForm : public QDialog {
@@ -15,7 +18,9 @@ class TDatabaseSetupForm : public QDialog {
 public:
     explicit TDatabaseSetupForm(TDB &db, QWidget *parent = nullptr);
 
+    QComboBox *cbProtocol = nullptr; // 0 a file, 1 a PostgreSQL server
     QLineEdit *edHostName = nullptr;
+    QSpinBox *edPort = nullptr;       // the server's port (disabled for a file)
     QLineEdit *edUserName = nullptr;
     QLineEdit *edPassword = nullptr;
     QComboBox *cbDatabase = nullptr;
@@ -32,6 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showNoServer();
+    bool isServer() const;
+    void protocolChanged();
+    void showNoServer(const QString &detail = {});
     TDB &m_db;
 };

@@ -24,6 +24,7 @@
 namespace {
 const QString kCommon = QStringLiteral("COMMON");
 const QString kCaption = QStringLiteral("Параметры");
+const QString kAutoBackupText = QStringLiteral("Автоматически создавать резервную копию данных при закрытии программы");
 } // namespace
 
 // ---- TFontSizeEdit --------------------------------------------------------------------------
@@ -203,8 +204,7 @@ void TSetupForm::buildExtraPage()
     // The check box's text wraps: a label beside the box, which toggles it when clicked.
     chbAutoBackup = new QCheckBox(tshExtra);
     chbAutoBackup->setObjectName(QStringLiteral("chbAutoBackup"));
-    lblAutoBackup = new QLabel(
-        QStringLiteral("Автоматически создавать резервную копию данных при закрытии программы"), tshExtra);
+    lblAutoBackup = new QLabel(kAutoBackupText, tshExtra);
     lblAutoBackup->setObjectName(QStringLiteral("lblAutoBackup"));
     lblAutoBackup->setWordWrap(true);
     lblAutoBackup->installEventFilter(this);
@@ -255,7 +255,15 @@ void TSetupForm::showEvent(QShowEvent *event)
     edDirectorPos->setText(s.DirectorPos);
     edStorePath->setText(s.AnswersDir);
     chbAutoLogin->setChecked(s.AutoLoggedIn);
-    chbAutoBackup->setChecked(s.AutoBackupOn);
+    // A server database is backed up by the server's administrator, never at close: the box
+    // says so and stays off, and the setting itself is kept for a file database.
+    const bool server = m_db.IsServerDatabase();
+    chbAutoBackup->setChecked(s.AutoBackupOn && !server);
+    chbAutoBackup->setEnabled(!server);
+    lblAutoBackup->setEnabled(!server);
+    lblAutoBackup->setText(server ? QStringLiteral("База данных на сервере: резервные копии делает администратор сервера")
+                                  : kAutoBackupText);
+    chbAutoBackup->setAccessibleName(lblAutoBackup->text());
     if (parentWidget()) {
         const QRect owner = parentWidget()->window()->frameGeometry();
         move(owner.center() - rect().center());
@@ -320,7 +328,7 @@ bool TSetupForm::btnSaveClick()
     }
 
     TIniFile cfg = m_db.ini();
-    const bool autoBackup = chbAutoBackup->isChecked();
+    const bool autoBackup = chbAutoBackup->isEnabled() ? chbAutoBackup->isChecked() : Session().AutoBackupOn;
     const bool written = cfg.writeString(kCommon, QStringLiteral("Font"), cbFont->currentText())
                          && cfg.writeString(kCommon, QStringLiteral("FontSize"), edFontSize->text())
                          && cfg.writeInteger(kCommon, QStringLiteral("OnStartup"), qMax(0, rgOnStartup->checkedId()))

@@ -83,6 +83,12 @@ QString StartupProblemText(const TDB &db)
                               "«%1».\r\n\r\nДопустимые значения: sqlite-3 (база данных в файле) и postgresql "
                               "(база данных на сервере PostgreSQL).")
             .arg(db.SetupError);
+    case TDB::OpenProblem::Moved:
+        // The server is the detail: it says where the journal lives now.
+        return QStringLiteral("База данных перенесена на сервер: %1\r\n\r\n"
+                              "Файл %2 больше не используется. Попросите администратора указать в "
+                              "«Параметры подключения к БД» сервер базы данных (раздел SQL файла Inquiry.ini).")
+            .arg(db.SetupError, file);
     case TDB::OpenProblem::Other:
         text = QStringLiteral("Не удается прочитать базу данных:\r\n%1\r\n\r\n"
                               "Сообщите администратору текст ниже.");

@@ -186,6 +186,13 @@ void TDB::DataModuleCreate()
             return;
         }
         readSettings();
+        if (!MovedTo.isEmpty()) {
+            // Nobody writes here any more: the journal lives on the server it was moved to.
+            StartupProblem = OpenProblem::Moved;
+            SetupError = MovedTo;
+            zServer.close();
+            return;
+        }
         zUsers.open();
         autoLogin();
         zTopics.open();
@@ -257,6 +264,7 @@ void TDB::readSettings()
     s.DirectorName.clear();
     s.DirectorPos.clear();
     s.AutoLoggedIn = false;
+    MovedTo.clear();
     TStatement q(zServer, QStringLiteral("SELECT name, value FROM settings"));
     while (q.next()) {
         const QString name = q.value(0).toString();
@@ -267,6 +275,8 @@ void TDB::readSettings()
             s.DirectorName = value;
         else if (name == QLatin1String("director_pos"))
             s.DirectorPos = value;
+        else if (name == QLatin1String("moved_to"))
+            MovedTo = value.trimmed().isEmpty() ? QStringLiteral("?") : value.trimmed();
         else if (name == QLatin1String("auto_login")) {
             bool ok = false;
             const int v = value.trimmed().toInt(&ok);

@@ -260,23 +260,47 @@ public:
     static bool IsValidDatabaseName(const QString &name);
     // The names of the databases in AppDir, sorted. False when the folder cannot be listed.
     bool ListDatabases(QStringList &names) const;
+    // Section SQL's `protocol`: missing or "sqlite-3" a file, "postgresql" a server.
+    static QString FileProtocol() { return QStringLiteral("sqlite-3"); }
+    static QString ServerProtocol() { return QStringLiteral("postgresql"); }
+    static constexpr int DefaultServerPort = 5432;
     struct DatabaseSetup {
         QString hostName, userName, password, name;
+        QString protocol;            // empty or FileProtocol(): a file in AppDir
+        int port = DefaultServerPort; // the server's port
+        bool isServer() const { return protocol == ServerProtocol(); }
     };
     enum class SetupOutcome { Done, BadName, NoServer, NoScript, ScriptFailed, CannotOpen,
-                              CannotProtect, IniNotWritten };
+                              CannotProtect, IniNotWritten, Refused };
     struct SetupResult {
         SetupOutcome outcome = SetupOutcome::Done;
         bool created = false; // a new database file was made and received the schema
         QString error;        // the message to show (empty when nothing is to be shown)
+        static SetupResult failed(SetupOutcome outcome, const QString &error)
+        {
+            SetupResult r;
+            r.outcome = outcome;
+            r.error = error;
+            return r;
+        }
     };
     // The connection setup's «OK»: a new name gets a new file with the schema script (read
     // first; the file this run made is removed again when the script fails), an existing
     // one nothing; then section SQL of Inquiry.ini gets the four keys, the password sealed.
     // Inquiry.ini is written only when everything before succeeded.
+    // On a server: the name is 1 to 63 bytes without control characters; a database not
+    // among the server's (or one without tables) is made with the server schema script in
+    // one transaction (a database this run created is dropped again when the script fails);
+    // a refusal of the server is said and nothing is written. `protocol` and `port` are
+    // written last.
     SetupResult SetUpDatabase(const DatabaseSetup &setup);
-    // The schema script run on a new database.
-    QString SchemaScriptPath() const;
+    // The schema script run on a new database (the file's or the server's).
+    QString SchemaScriptPath(bool server = false) const;
+    // The values the connection setup starts from: the connection's and section SQL's.
+    DatabaseSetup CurrentDatabaseSetup() const;
+    // The databases of a server the user may connect to (not templates), sorted. False
+    // when the server cannot be reached or refuses the login; `error` then holds its text.
+    bool ListServerDatabases(const DatabaseSetup &setup, QStringList &names, QString *error = nullptr) const;
     // ---- text reports (tdb_reports*.cpp) -------------------------------------------------------
     // Writers of the report dialog's positions. Each fills `book` (the general, 1-МУ and yearly
     // reports from their templates in AppDir). A missing or broken template raises
@@ -331,6 +355,15 @@ public:
         QString output; // what the archiver or the snapshot said
     };
     TArchiveResult ArchiveData(const QString &archivePath);
+    // Whether section SQL names a database server (whose copies its administrator makes:
+    // no copy at close, and the archive gets a dump instead of a file snapshot).
+    bool IsServerDatabase() const;
+    // The server database dumped by pg_dump (custom format) into `target`, through the shell
+    // seam; the password goes in a private pass file. Returns an error text, empty on
+    // success (a missing or too old pg_dump is said).
+    QString DumpServerDatabase(const QString &target);
+    // The dump's file name in the archive: the database's name with ".dump".
+    QString ServerDumpFileName() const;
 
     // Upper bound of renumbering retries for one store: a taken number moves on by one
     // each time, so this many only happen when something else is wrong.
@@ -350,9 +383,12 @@ public:
         ReadOnlyYear, // read-only, and the current year's tables cannot be created
         BadName,      // SQL/database names no file of the program folder (SetupError: the name)
         BadProtocol,  // SQL/protocol names no engine the program knows (SetupError: the value)
+        Moved,        // the file was moved to a database server (SetupError: where to)
         Other
     };
     OpenProblem StartupProblem = OpenProblem::None;
+    // The settings row `moved_to` of a file database moved to a server (where it went).
+    QString MovedTo;
     // How long every statement waits for another workstation's lock (SQL/BusyTimeout of
     // Inquiry.ini, in milliseconds).
     static constexpr int DefaultBusyTimeoutMs = 5000;
@@ -480,6 +516,11 @@ signals:
 
 private:
     bool WriteTemplateCache(const QString &path, const QByteArray &data);
+    // The connection setup's two halves (tdb_admin.cpp, tdb_serversetup.cpp) and the
+    // section SQL both write, the password already sealed.
+    SetupResult SetUpFileDatabase(const DatabaseSetup &setup, const QString &name, const QString &sealed);
+    SetupResult SetUpServerDatabase(const DatabaseSetup &setup, const QString &name, const QString &sealed);
+    bool WriteSqlSection(const DatabaseSetup &setup, const QString &name, const QString &sealed);
     void zServerAfterConnect(TConnection &connection);
     int m_renumberRetries = 0;
     void setUpDatasets();

@@ -264,26 +264,29 @@ bool TDB::ListDatabases(QStringList &names) const
     return true;
 }
 
-QString TDB::SchemaScriptPath() const
+QString TDB::SchemaScriptPath(bool server) const
 {
-    return QDir(Session().AppDir).filePath(QStringLiteral("schema/sqlite.sql"));
+    return QDir(Session().AppDir)
+        .filePath(server ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql"));
 }
 
 TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
 {
-    SetupResult result;
-    const auto fail = [&result](SetupOutcome outcome, const QString &error) {
-        result.outcome = outcome;
-        result.error = error;
-        return result;
-    };
+    const auto fail = &SetupResult::failed;
 
-    // Nothing is built from the typed name but a file name in the program folder. Blanks
-    // at the ends go, as Inquiry.ini drops them when it is read.
-    const QString name = DatabaseNameOf(setup.name.trimmed()).trimmed();
-    if (!IsValidDatabaseName(name))
+    // Blanks at the ends go, as Inquiry.ini drops them when it is read.
+    const QString name = setup.isServer() ? setup.name.trimmed() : DatabaseNameOf(setup.name.trimmed()).trimmed();
+    if (setup.isServer()) {
+        if (name.isEmpty() || name.toUtf8().size() > 63 || HasControlCharacter(name))
+            return fail(SetupOutcome::BadName,
+                        QStringLiteral("Недопустимое имя базы данных: укажите от 1 до 63 байт без управляющих символов."));
+        if (setup.port < 1 || setup.port > 65535)
+            return fail(SetupOutcome::BadName, QStringLiteral("Укажите порт сервера от 1 до 65535."));
+    } else if (!IsValidDatabaseName(name)) {
+        // Nothing is built from the typed name but a file name in the program folder.
         return fail(SetupOutcome::BadName,
                     QStringLiteral("Недопустимое имя базы данных: укажите имя файла без папки."));
+    }
     // Every value must stay as typed in Inquiry.ini, or nothing is done.
     const QList<QPair<QString, QString>> fields = {{QStringLiteral("Сервер"), setup.hostName},
                                                    {QStringLiteral("Пользователь"), setup.userName},
@@ -296,6 +299,19 @@ TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
                                        "уберите переносы строк, другие управляющие символы и символы вне кодировки Windows-1251.")
                             .arg(caption));
 
+    // The sealed password first: without a key nothing is created or written.
+    const QString sealed = ProtectSecret(setup.password);
+    if (sealed.isNull())
+        return fail(SetupOutcome::CannotProtect,
+                    QStringLiteral("Не удалось защитить пароль: нет доступа к файлу ключа %1.")
+                        .arg(QDir::toNativeSeparators(SecretKeyPath())));
+    return setup.isServer() ? SetUpServerDatabase(setup, name, sealed) : SetUpFileDatabase(setup, name, sealed);
+}
+
+TDB::SetupResult TDB::SetUpFileDatabase(const DatabaseSetup &setup, const QString &name, const QString &sealed)
+{
+    SetupResult result;
+    const auto fail = &SetupResult::failed;
     zServer.close();
     zServer.hostName = setup.hostName;
     zServer.userName = setup.userName;
@@ -306,13 +322,6 @@ TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
 
     const QString path = QDir(Session().AppDir).filePath(name + DatabaseFileSuffix());
     const bool isNew = !names.contains(name) && !QFileInfo::exists(path);
-
-    // The sealed password first: without a key nothing is created or written.
-    const QString sealed = ProtectSecret(setup.password);
-    if (sealed.isNull())
-        return fail(SetupOutcome::CannotProtect,
-                    QStringLiteral("Не удалось защитить пароль: нет доступа к файлу ключа %1.")
-                        .arg(QDir::toNativeSeparators(SecretKeyPath())));
 
     zServer.database = path;
     if (isNew) {
@@ -338,12 +347,19 @@ TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)
     }
     zServer.close();
 
-    TIniFile cfg = ini();
-    const bool written = cfg.writeString(kSql, QStringLiteral("hostname"), setup.hostName)
-                         && cfg.writeString(kSql, QStringLiteral("username"), setup.userName)
-                         && cfg.writeString(kSql, QStringLiteral("password"), sealed)
-                         && cfg.writeString(kSql, QStringLiteral("database"), name);
-    if (!written)
+    if (!WriteSqlSection(setup, name, sealed))
         return fail(SetupOutcome::IniNotWritten, QStringLiteral("Не удалось записать файл Inquiry.ini"));
     return result;
+}
+
+bool TDB::WriteSqlSection(const DatabaseSetup &setup, const QString &name, const QString &sealed)
+{
+    // The kind of database last: a section cut short keeps naming the kind it had.
+    TIniFile cfg = ini();
+    return cfg.writeString(kSql, QStringLiteral("hostname"), setup.hostName)
+           && cfg.writeString(kSql, QStringLiteral("username"), setup.userName)
+           && cfg.writeString(kSql, QStringLiteral("password"), sealed)
+           && cfg.writeString(kSql, QStringLiteral("database"), name)
+           && (!setup.isServer() || cfg.writeInteger(kSql, QStringLiteral("port"), setup.port))
+           && cfg.writeString(kSql, QStringLiteral("protocol"), setup.isServer() ? ServerProtocol() : FileProtocol());
 }

@@ -73,23 +73,33 @@ TDB::TArchiveResult TDB::ArchiveData(const QString &archivePath)
         result.output = folder.errorString();
         return result;
     }
-    const QString snapshot = folder.filePath(QFileInfo(databaseFile()).fileName());
-    TProgressScope progress(QStringLiteral("Резервная копия"), QStringLiteral("Копирование базы данных"));
+    // A server database comes as pg_dump's dump (its administrator keeps the real backups).
+    const bool server = IsServerDatabase();
+    const QString snapshot = folder.filePath(server ? ServerDumpFileName() : QFileInfo(databaseFile()).fileName());
+    TProgressScope progress(QStringLiteral("Резервная копия"), server ? QStringLiteral("Выгрузка базы данных с сервера")
+                                                                      : QStringLiteral("Копирование базы данных"));
     // The copy is made on a thread of its own through a connection of its own (the same
     // committed state the journal's connection sees), while this one keeps the windows
     // painting. It cannot be cut short: it ends by itself, and the temporary folder goes.
-    progress.progress().setStoppable(false);
+    // pg_dump can be stopped (it is killed and its file goes).
+    progress.progress().setStoppable(server);
     QString error;
-    std::atomic<bool> copied{false};
-    std::thread worker([&] {
-        error = SnapshotDatabaseFile(databaseFile(), snapshot, zServer.busyTimeout() > 0 ? zServer.busyTimeout() : 5000);
-        copied = true;
-    });
+    std::atomic<bool> copied{server};
+    std::thread worker;
+    if (server)
+        error = DumpServerDatabase(snapshot);
+    else
+        worker = std::thread([&] {
+            error = SnapshotDatabaseFile(databaseFile(), snapshot,
+                                         zServer.busyTimeout() > 0 ? zServer.busyTimeout() : 5000);
+            copied = true;
+        });
     while (!copied) {
         ProgressAdvance();
         QThread::msleep(20);
     }
-    worker.join();
+    if (worker.joinable())
+        worker.join();
     progress.progress().setStoppable(true);
     if (!error.isEmpty()) {
         result.outcome = TArchiveResult::Failed;

@@ -94,7 +94,9 @@ void TDB::CloseDatabase()
     // The copy is read through the open connection, so it is taken before closing it.
     // The data are in the database already; only the copy failed, and the message says so
     // in Russian, with the engine's or the system's own text as its detail.
-    if (Session().AutoBackupOn && zServer.isOpen() && !MakeBackup(BackupFolder()))
+    // A server database is backed up where it lies, by its administrator: a copy per close
+    // would pull the whole database through every workstation.
+    if (Session().AutoBackupOn && !IsServerDatabase() && zServer.isOpen() && !MakeBackup(BackupFolder()))
         Dialogs().messageWithDetail(
             TDialogs::Icon::Warning, QStringLiteral("Резервная копия"),
             QStringLiteral("Все ваши данные сохранены в базе данных. Не удалось только сделать её "

@@ -261,7 +261,7 @@ private slots:
         copySchema(app);
         QFile(app.file("old.sdb")).open(QIODevice::WriteOnly);
         TDB db;
-        const TDB::SetupResult r = db.SetUpDatabase({"localhost", "root", "", "old"});
+        const TDB::SetupResult r = db.SetUpDatabase({"localhost", "root", "", "old", TDB::FileProtocol(), 0});
         QCOMPARE(int(r.outcome), int(TDB::SetupOutcome::Done));
         QVERIFY(!r.created);
         TConnection c;

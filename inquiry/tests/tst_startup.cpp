@@ -27,6 +27,26 @@ void addInquiries(TAppFolder &app, int year, int n)
                        "'%1-03-01')").arg(year).arg(i);
     app.exec(sql);
 }
+
+// A start that ends with one error message: no login, no connection setup, the database not
+// taken as open. Returns the message.
+QString refusedStartMessage()
+{
+    TScriptedDialogs dialogs;
+    TStartup s;
+    bool loginAsked = false, setupShown = false;
+    s.login = [&](TDB &) { return loginAsked = true; };
+    s.databaseSetup = [&](TDB &) { setupShown = true; };
+    [&] {
+        QCOMPARE(s.exec(), 0);
+        QVERIFY(!s.databaseOpened);
+        QVERIFY(!loginAsked);
+        QVERIFY(!setupShown);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().icon, TDialogs::Icon::Error);
+    }();
+    return dialogs.shown.isEmpty() ? QString() : dialogs.shown.first().text;
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -119,17 +139,7 @@ private slots:
         QVERIFY(QDir().mkpath(app.file("sub")));
         QVERIFY(QFile::copy(app.file("inquiry.sdb"), app.file("sub/other.sdb")));
         QVERIFY(app.ini().writeString("SQL", "database", name));
-        TScriptedDialogs dialogs;
-        TStartup s;
-        bool loginAsked = false, setupShown = false;
-        s.login = [&](TDB &) { return loginAsked = true; };
-        s.databaseSetup = [&](TDB &) { setupShown = true; };
-        QCOMPARE(s.exec(), 0);
-        QVERIFY(!s.databaseOpened);
-        QVERIFY(!loginAsked);
-        QVERIFY(!setupShown);
-        QCOMPARE(dialogs.shown.size(), 1);
-        const QString text = dialogs.shown.first().text;
+        const QString text = refusedStartMessage();
         QVERIFY2(text.contains("недопустимо") && text.contains("«" + name + "»"), qPrintable(text));
     }
 
@@ -162,6 +172,16 @@ private slots:
             const QString text = dialogs.shown.first().text;
             QVERIFY2(text.contains("ключ protocol") && text.contains("«" + protocol + "»"), qPrintable(text));
         }
+    }
+
+    // A file moved to a server is not opened (nor offered a new database): the start says
+    // where the journal went.
+    void movedDatabaseIsNotOpened()
+    {
+        TAppFolder app(QDate(2026, 3, 18));
+        app.exec({"INSERT INTO settings (name, value) VALUES ('moved_to', 'db.archive.local:5432/inquiry')"});
+        const QString text = refusedStartMessage();
+        QVERIFY2(text.startsWith("База данных перенесена на сервер: db.archive.local:5432/inquiry"), qPrintable(text));
     }
 
     void cancelledLoginWritesNothing()

@@ -131,3 +131,10 @@ TPgPlaceholders ConvertPlaceholders(const QString &sql)
         throw TDbError(QStringLiteral("В запросе смешаны параметры «?» и «:имя»."));
     return out;
 }
+
+QString PgQuoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

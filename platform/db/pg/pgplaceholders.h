@@ -15,3 +15,7 @@ struct TPgPlaceholders {
 // comments (-- and nested /* */) and dollar quoting ($$...$$, $tag$...$tag$). A "::" cast
 // is not a placeholder. Throws TDbError when "?" and ":name" are mixed in one statement.
 TPgPlaceholders ConvertPlaceholders(const QString &sql);
+
+// A name (of a database, say) as a quoted identifier: in double quotes, each double quote
+// doubled, so that any text stays one name and never becomes SQL.
+QString PgQuoteIdentifier(const QString &name);

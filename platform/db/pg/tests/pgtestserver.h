@@ -4,6 +4,7 @@
 // Without the server the tests skip; with CI=true they fail instead.
 
 #include "pgconnection.h"
+#include "pgplaceholders.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -40,6 +41,29 @@ inline void admin(const QString &sql)
     c.open();
     c.exec(sql);
 }
+
+// The names of the server's databases.
+inline QStringList databases()
+{
+    TPgConnection c(params(QStringLiteral("postgres")));
+    c.open();
+    QStringList names;
+    for (const QVariantList &row : c.exec(QStringLiteral("SELECT datname FROM pg_database")).rows)
+        names << row.value(0).toString();
+    return names;
+}
+
+// Drops a database a test made (or may have made), whatever the test's outcome.
+struct TDropAtEnd {
+    QString name;
+    ~TDropAtEnd()
+    {
+        try {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdentifier(name)));
+        } catch (const TDbError &) {
+        }
+    }
+};
 
 // The template of a test case's fresh databases: an empty UTF8 database that sorts texts
 // as the file does, made once per test case and dropped at its end.
