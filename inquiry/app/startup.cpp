@@ -78,6 +78,11 @@ QString StartupProblemText(const TDB &db)
                               "база данных должна быть файлом в папке программы, а имя указывается без "
                               "папки.\r\n\r\nУказано: «%1»")
             .arg(db.SetupError);
+    case TDB::OpenProblem::BadProtocol:
+        return QStringLiteral("Тип базы данных в файле Inquiry.ini (раздел SQL, ключ protocol) неизвестен: "
+                              "«%1».\r\n\r\nДопустимые значения: sqlite-3 (база данных в файле) и postgresql "
+                              "(база данных на сервере PostgreSQL).")
+            .arg(db.SetupError);
     case TDB::OpenProblem::Moved:
         // The server is the detail: it says where the journal lives now.
         return QStringLiteral("База данных перенесена на сервер: %1\r\n\r\n"

@@ -115,6 +115,13 @@ void TDB::DataModuleCreate()
     app.mkpath(QStringLiteral("Ответы"));
     app.mkpath(QStringLiteral("tpl_cache"));
 
+    // The engine: a file unless the server is named ("postgresql"); the port is the server's.
+    const QString protocol = cfg.readString(kSql, QStringLiteral("protocol"), QString()).trimmed();
+    const bool knownProtocol = protocol.isEmpty() || protocol.compare(QLatin1String("sqlite-3"), Qt::CaseInsensitive) == 0
+                               || protocol.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    zServer.protocol = protocol.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0 ? TDbProtocol::Server
+                                                                                               : TDbProtocol::File;
+    zServer.port = cfg.readInteger(kSql, QStringLiteral("port"), 5432);
     zServer.hostName = cfg.readString(kSql, QStringLiteral("hostname"), QStringLiteral("localhost"));
     zServer.userName = cfg.readString(kSql, QStringLiteral("username"), QStringLiteral("root"));
     // Passwords are kept sealed; a clear value of an older file reads as it is.
@@ -135,23 +142,39 @@ void TDB::DataModuleCreate()
     s.NeedDbSetup = false;
     SetupError.clear();
     StartupProblem = OpenProblem::None;
-    // The same rule as the connection setup: the database is a file of the program folder.
-    if (!IsValidDatabaseName(dbName)) {
-        StartupProblem = OpenProblem::BadName;
-        SetupError = dbName;
+    if (!knownProtocol) {
+        StartupProblem = OpenProblem::BadProtocol;
+        SetupError = protocol;
         zServer.database.clear();
         return;
     }
-    const QFileInfo file(zServer.database);
-    if (!file.exists()) {
-        StartupProblem = OpenProblem::Missing;
-        s.NeedDbSetup = true;
-        return;
-    }
-    if (!file.isFile() || !zServer.open()) {
-        StartupProblem = OpenProblem::CannotOpen;
-        SetupError = zServer.lastErrorText();
-        return;
+    if (zServer.protocol == TDbProtocol::Server) {
+        // A database on the server is named as it is; the server says when it is missing.
+        zServer.database = dbName;
+        if (!zServer.open()) {
+            StartupProblem = OpenProblem::CannotOpen;
+            SetupError = zServer.lastErrorText();
+            return;
+        }
+    } else {
+        // The same rule as the connection setup: the database is a file of the program folder.
+        if (!IsValidDatabaseName(dbName)) {
+            StartupProblem = OpenProblem::BadName;
+            SetupError = dbName;
+            zServer.database.clear();
+            return;
+        }
+        const QFileInfo file(zServer.database);
+        if (!file.exists()) {
+            StartupProblem = OpenProblem::Missing;
+            s.NeedDbSetup = true;
+            return;
+        }
+        if (!file.isFile() || !zServer.open()) {
+            StartupProblem = OpenProblem::CannotOpen;
+            SetupError = zServer.lastErrorText();
+            return;
+        }
     }
 
     // 9.-16. What goes wrong from here is kept for the start-up to explain: a busy,

@@ -386,6 +386,7 @@ public:
         NotOurs,      // a database without the journal's tables
         ReadOnlyYear, // read-only, and the current year's tables cannot be created
         BadName,      // SQL/database names no file of the program folder (SetupError: the name)
+        BadProtocol,  // SQL/protocol names no engine the program knows (SetupError: the value)
         Moved,        // the file was moved to a database server (SetupError: where to)
         Other
     };

@@ -143,6 +143,37 @@ private slots:
         QVERIFY2(text.contains("недопустимо") && text.contains("«" + name + "»"), qPrintable(text));
     }
 
+    void engineIsChosenByProtocol_data()
+    {
+        QTest::addColumn<QString>("protocol"); // "-": no key
+        QTest::addColumn<bool>("known");
+        QTest::newRow("no key") << "-" << true;
+        QTest::newRow("file") << "sqlite-3" << true;
+        QTest::newRow("file, other case") << "SQLite-3" << true;
+        QTest::newRow("unknown") << "mysql-5" << false;
+    }
+    void engineIsChosenByProtocol()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(bool, known);
+        TAppFolder app(QDate(2026, 3, 18));
+        if (protocol != "-")
+            QVERIFY(app.ini().writeString("SQL", "protocol", protocol));
+        TScriptedDialogs dialogs;
+        TStartup s;
+        bool loginAsked = false, setupShown = false;
+        s.login = [&](TDB &) { return loginAsked = true, false; };
+        s.databaseSetup = [&](TDB &) { setupShown = true; };
+        QCOMPARE(s.exec(), 0);
+        QCOMPARE(loginAsked, known);
+        QVERIFY(!setupShown);
+        if (!known) {
+            QCOMPARE(dialogs.shown.size(), 1);
+            const QString text = dialogs.shown.first().text;
+            QVERIFY2(text.contains("ключ protocol") && text.contains("«" + protocol + "»"), qPrintable(text));
+        }
+    }
+
     // A file moved to a server is not opened (nor offered a new database): the start says
     // where the journal went.
     void movedDatabaseIsNotOpened()

@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(Session().StatusUrl, QString("http://example.org/inquiry.php"));
     }
 
+    void serverDatabaseIsReachedByItsPort()
+    {
+        TAppFolder app(QDate(2026, 3, 18), false);
+        TIniFile ini = app.ini();
+        ini.writeString("SQL", "protocol", "postgresql");
+        ini.writeString("SQL", "hostname", "127.0.0.1");
+        ini.writeString("SQL", "port", "1"); // nothing listens there
+        ini.writeString("SQL", "database", "journal");
+        TDB db;
+        QCOMPARE(db.zServer.protocol, TDbProtocol::Server);
+        QCOMPARE(db.zServer.port, 1);
+        QCOMPARE(db.zServer.database, QString("journal"));
+        // Not a missing file: the setup that makes a new file database is not offered.
+        QVERIFY(!Session().NeedDbSetup);
+        QCOMPARE(db.StartupProblem, TDB::OpenProblem::CannotOpen);
+        QVERIFY2(db.SetupError.startsWith("Нет связи с сервером"), qPrintable(db.SetupError));
+        QVERIFY(!QFile::exists(app.file("journal.sdb")));
+    }
+
     void missingDatabaseIsNotCreated()
     {
         TAppFolder app(QDate(2026, 3, 18), false);

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "engine.h"
+#include "pgengine.h"
 #include "sqliteengine.h"
 
 TConnection::TConnection() : m_engine(std::make_unique<TSqliteEngine>(*this)) {}
@@ -15,6 +16,13 @@ bool TConnection::openEngine(bool mayCreate)
 {
     close();
     m_lastError.clear();
+    if (protocol != m_engineProtocol) {
+        if (protocol == TDbProtocol::Server)
+            m_engine = std::make_unique<TPgEngine>(*this);
+        else
+            m_engine = std::make_unique<TSqliteEngine>(*this);
+        m_engineProtocol = protocol;
+    }
     if (!m_engine->open(mayCreate, &m_lastError))
         return false;
     if (m_busyTimeoutMs > 0)

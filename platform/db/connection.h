@@ -14,6 +14,9 @@
 
 class TEngine;
 
+// Which engine keeps the database: a file, or a database server (PostgreSQL).
+enum class TDbProtocol { File, Server };
+
 class TConnection {
 public:
     TConnection();
@@ -21,17 +24,22 @@ public:
     TConnection(const TConnection &) = delete;
     TConnection &operator=(const TConnection &) = delete;
 
-    // Connection parameters as the configuration gives them. SQLite reads only the
-    // database file; host, user and password are kept for the setup dialog.
+    // Connection parameters as the configuration gives them. The file engine reads only
+    // the database file; host, port, user and password are the server's.
+    TDbProtocol protocol = TDbProtocol::File;
     QString hostName;
+    int port = 5432;
     QString userName;
     QString password;
-    QString database; // path of the database file
+    QString database; // path of the database file, or the server database's name
 
-    // Opens the database file. A file that does not exist is not created: opening
-    // fails and false is returned. Runs afterConnect on success.
+    // Opens the database file, or connects to the server database. A file that does not
+    // exist is not created: opening fails and false is returned, with a Russian text in
+    // lastErrorText() (for a server, the engine's open error tells the kind: pgengine.h).
+    // Runs afterConnect on success.
     bool open();
-    // Opens the file, creating it when missing (the connection setup's new database).
+    // Opens the file, creating it when missing (the connection setup's new database); on a
+    // server the same as open().
     bool create();
     void close();
     bool isOpen() const;
@@ -73,6 +81,7 @@ public:
 private:
     bool openEngine(bool mayCreate);
     std::unique_ptr<TEngine> m_engine;
+    TDbProtocol m_engineProtocol = TDbProtocol::File;
     QString m_lastError;
     int m_transactionDepth = 0;
     int m_busyTimeoutMs = 0;

@@ -11,7 +11,8 @@ QString TDbError::message() const
 {
     if (m_detail.isEmpty())
         return m_message;
-    return m_message + QStringLiteral("\n\nПодробности: ") + m_detail;
+    return m_message + (m_fromServer ? QStringLiteral("\n\nСообщение сервера: ") : QStringLiteral("\n\nПодробности: "))
+           + m_detail;
 }
 
 TDbError TDbError::fromEngine(int extendedCode, const QString &engineText, const QString &statement)

@@ -31,11 +31,21 @@ public:
     // The file is damaged or is not a database at all.
     bool isDamaged() const { return primaryCode() == 11 || primaryCode() == 26; }
 
+protected:
+    // The summary of a database server's error (its kinds: pgerror.h); the detail is then
+    // shown as the server's message.
+    void setServerSummary(const QString &summary)
+    {
+        m_message = summary;
+        m_fromServer = true;
+    }
+
 private:
     QString m_message;
     QString m_detail;
     QString m_statement;
     int m_code = 0;
+    bool m_fromServer = false;
 };
 
 // The Russian text shown for a result code of the engine.

@@ -69,6 +69,11 @@ public:
     virtual QStringList splitScript(const QString &script) const = 0;
     // Tables and views whose name matches the LIKE pattern, in name order.
     virtual QStringList tableNames(const QString &pattern) const = 0;
+    // The columns of a table in their order; empty when there is no such table.
+    virtual QStringList tableColumns(const QString &table) const = 0;
+    // An INSERT made to give back the new row's id to lastInsertId() (the file knows it
+    // without being asked).
+    virtual QString insertReturningId(const QString &insert) const { return insert; }
 
     // How long a statement waits for another session's lock (0: not at all).
     virtual void setBusyTimeout(int ms) = 0;

@@ -4,6 +4,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "engine.h"
 #include "dberror.h"
 #include "queryinternal.h"
 #include "statement.h"
@@ -133,9 +134,8 @@ const QStringList &TQuery::tableColumns() const
     if (bare.startsWith(u'"') && bare.endsWith(u'"') && bare.size() > 1)
         bare = bare.mid(1, bare.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
     try {
-        TStatement q(m_connection, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(bare)));
-        while (q.next())
-            m_tableColumns << q.value(1).toString();
+        if (m_connection.isOpen())
+            m_tableColumns = m_connection.engine()->tableColumns(bare);
     } catch (const TDbError &) {
         m_tableColumns.clear(); // unknown columns: every modified field is written
     }
@@ -194,6 +194,8 @@ qint64 TQuery::writeRow()
     }
     // Bound through the engine's interface in the layer's one text encoding, so that
     // what is stored reads back identical.
+    if (m_state == State::Insert && m_connection.isOpen() && columns.contains(QLatin1String("id"), Qt::CaseInsensitive))
+        sql = m_connection.engine()->insertReturningId(sql);
     TStatement q(m_connection, sql);
     for (const QVariant &v : std::as_const(values))
         q.bind(v);

@@ -291,6 +291,20 @@ QStringList TSqliteEngine::tableNames(const QString &pattern) const
     return names;
 }
 
+QStringList TSqliteEngine::tableColumns(const QString &table) const
+{
+    QStringList columns;
+    sqlite3 *h = handle();
+    if (!h)
+        return columns;
+    QString quoted = table;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    TSqliteStatement q(h, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    while (q.next())
+        columns << q.value(1).toString();
+    return columns;
+}
+
 QStringList TSqliteEngine::splitScript(const QString &script) const { return SplitSqlScript(script); }
 
 // The engine calls our busy handler while it waits; it sleeps in short steps, so that the

@@ -20,6 +20,7 @@ public:
     QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QStringList splitScript(const QString &script) const override;
     QStringList tableNames(const QString &pattern) const override;
+    QStringList tableColumns(const QString &table) const override;
     void setBusyTimeout(int ms) override;
     void setProgressHandler(bool (*handler)(void *), void *context) override;
     QSqlDatabase qtDatabase() const override;

@@ -142,21 +142,10 @@ TPgResult TPgConnection::run(const QString &sql, const QStringList &names, const
 {
     if (!m_conn)
         throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
-    std::vector<TPgParam> params;
-    params.reserve(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        params.push_back(PgParam(values[i], names[i].isEmpty() ? QString::number(i + 1) : names[i]));
-    std::vector<const char *> data;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const TPgParam &p : params) {
-        data.push_back(p.isNull ? nullptr : p.bytes.constData());
-        lengths.push_back(int(p.bytes.size()));
-        formats.push_back(p.binary ? 1 : 0);
-    }
+    const TPgParamArrays params(values, names);
     const QByteArray text = sql.toUtf8();
-    PGresult *res = PQexecParams(m_conn, text.constData(), int(params.size()), nullptr, data.data(),
-                                 lengths.data(), formats.data(), 0);
+    PGresult *res = PQexecParams(m_conn, text.constData(), params.count(), nullptr, params.data.data(),
+                                 params.lengths.data(), params.formats.data(), 0);
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const TPgError error = PgResultError(m_conn, res, sql);

@@ -44,6 +44,7 @@ TPgError::TPgError(TPgErrorKind kind, const QByteArray &sqlState, const QString 
     : TDbError(TDbError::fromEngine(equivalentCode(kind, sqlState), serverText, statement)),
       m_kind(kind), m_sqlState(sqlState)
 {
+    setServerSummary(PgErrorSummary(kind));
 }
 
 TPgError TPgError::fromState(const QByteArray &sqlState, const QString &serverText, const QString &statement)
@@ -51,13 +52,7 @@ TPgError TPgError::fromState(const QByteArray &sqlState, const QString &serverTe
     return TPgError(PgErrorKind(sqlState), sqlState, serverText, statement);
 }
 
-QString TPgError::userMessage() const
-{
-    const QString text = detail().trimmed();
-    if (text.isEmpty())
-        return PgErrorSummary(m_kind);
-    return PgErrorSummary(m_kind) + QStringLiteral("\n\nСообщение сервера: ") + text;
-}
+QString TPgError::userMessage() const { return message(); }
 
 QString PgErrorSummary(TPgErrorKind kind)
 {

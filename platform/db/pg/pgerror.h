@@ -32,7 +32,7 @@ public:
 
     TPgErrorKind kind() const { return m_kind; }
     QByteArray sqlState() const { return m_sqlState; }
-    // The Russian text for this kind and, below it, the server's text.
+    // The Russian text for this kind and, below it, the server's text (as message()).
     QString userMessage() const;
 
 private:

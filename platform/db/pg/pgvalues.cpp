@@ -8,18 +8,6 @@
 
 namespace {
 
-// Type numbers of the server's built-in types (pg_type.oid; fixed across versions).
-enum : unsigned {
-    BoolOid = 16,
-    ByteaOid = 17,
-    Int8Oid = 20,
-    Int2Oid = 21,
-    Int4Oid = 23,
-    Float4Oid = 700,
-    Float8Oid = 701,
-    NumericOid = 1700,
-};
-
 QVariant numericValue(const QByteArray &text)
 {
     const qsizetype dot = text.indexOf('.');
@@ -105,4 +93,17 @@ TPgParam PgParam(const QVariant &v, const QString &name)
     }
     }
     return p;
+}
+
+TPgParamArrays::TPgParamArrays(const QVariantList &values, const QStringList &names)
+{
+    params.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        params.push_back(PgParam(i < values.size() ? values[i] : QVariant(),
+                                 names[i].isEmpty() ? QString::number(i + 1) : names[i]));
+    for (const TPgParam &p : params) {
+        data.push_back(p.isNull ? nullptr : p.bytes.constData());
+        lengths.push_back(int(p.bytes.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The server engine: the connection's database on a PostgreSQL server through libpq
+// (pgconnection.h). A statement's whole result is read at its first step; a streamed one
+// (a report's walk) comes row by row in libpq's single-row mode.
+
+#include "engine.h"
+#include "pgconnection.h"
+
+#include <memory>
+#include <optional>
+
+class TConnection;
+
+class TPgEngine : public TEngine {
+public:
+    explicit TPgEngine(const TConnection &connection);
+    ~TPgEngine() override;
+
+    bool open(bool mayCreate, QString *error) override;
+    void close() override;
+    bool isOpen() const override;
+    bool inTransaction() const override;
+    std::unique_ptr<TEngineStatement> prepare(const QString &sql) override;
+    std::unique_ptr<TEngineStatement> prepareStreamed(const QString &sql) override;
+    QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+    QStringList splitScript(const QString &script) const override;
+    QStringList tableNames(const QString &pattern) const override;
+    QStringList tableColumns(const QString &table) const override;
+    QString insertReturningId(const QString &insert) const override;
+    void setBusyTimeout(int ms) override;
+    void setProgressHandler(bool (*handler)(void *), void *context) override;
+
+    // The session (nullptr while closed).
+    TPgConnection *session() const { return m_session.get(); }
+    // The error that made open() fail (its kind tells a refused login from a lost server).
+    const std::optional<TPgError> &openError() const { return m_openError; }
+
+private:
+    // The first column of a statement's rows, its one parameter bound.
+    QStringList firstColumn(const QString &sql, const QString &value) const;
+
+    const TConnection &m_connection;
+    std::unique_ptr<TPgConnection> m_session;
+    std::optional<TPgError> m_openError;
+    int m_busyTimeoutMs = 5000;
+};
+
+// Splits a server script at semicolons outside literals, quoted names, comments and dollar
+// quoting.
+QStringList SplitServerScript(const QString &script);
