@@ -10,79 +10,15 @@
 #include <memory>
 #include <optional>
 
-#include "connection.h"
-#include "sqltestutil.h"
-#include "query.h"
+#include "queryfixture.h"
 
-namespace {
+using namespace QueryFixture;
 
-const char *const kSchema[] = {
-    "CREATE TABLE journal(id INTEGER PRIMARY KEY, reg_no INTEGER, name TEXT, note TEXT,"
-    " cnt INTEGER NOT NULL DEFAULT 1, created TEXT DEFAULT '2026-01-01', amount REAL, code TEXT)",
-    "CREATE UNIQUE INDEX journal_code ON journal(code)",
-    "INSERT INTO journal VALUES (1, 12, 'Иванов', NULL, 1, '2026-03-01', 10.5, 'A')",
-    "INSERT INTO journal VALUES (2, 3, 'петров', '', 2, '2026-01-15', NULL, 'B')",
-    "INSERT INTO journal VALUES (3, NULL, 'Сидоров', 'x', 1, NULL, 2.25, 'C')",
-    "INSERT INTO journal VALUES (4, 100, 'абрамов', 'y', 5, '2026-02-10', 7, 'D')",
-    "INSERT INTO journal VALUES (5, 1, 'Ёлкин', NULL, 1, '2025-12-31', 1, 'E')",
-    "CREATE TABLE items(id INTEGER PRIMARY KEY, journal_id INTEGER, title TEXT, pos INTEGER)",
-    "CREATE INDEX items_journal ON items(journal_id)",
-    "INSERT INTO items VALUES (1, 1, 'a', 1), (2, 1, 'b', 2), (3, 2, 'c', 1), (4, 4, 'd', 1)",
-    // Rows with a note 'locked' cannot be deleted.
-    "CREATE TRIGGER journal_keep BEFORE DELETE ON journal WHEN old.note = 'locked'"
-    " BEGIN SELECT RAISE(ABORT, 'row is locked'); END",
-};
-
-QList<qint64> Ids(const TQuery &q)
-{
-    QList<qint64> ids;
-    for (int r = 0; r < q.recordCount(); ++r)
-        ids << q.valueAt(r, QStringLiteral("id")).toLongLong();
-    return ids;
-}
-
-std::optional<TDbError> Failure(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TDbError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-class TstQuery : public QObject {
+class TstQuery : public QObject, protected TQueryFixture {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_files = 0;
-    std::unique_ptr<TConnection> m_conn;
-
-    QVariant scalar(const QString &sql) { return SqlScalar(m_conn->db(), sql); }
-    void exec(const QString &sql) { SqlExec(m_conn->db(), sql); }
-    std::unique_ptr<TQuery> journal(const QString &sql = QStringLiteral("SELECT * FROM journal ORDER BY id"))
-    {
-        auto q = std::make_unique<TQuery>(*m_conn);
-        q->setSql(sql);
-        q->open();
-        return q;
-    }
-
 private slots:
-    void init()
-    {
-        m_path = m_dir.filePath(QStringLiteral("t%1.db").arg(++m_files));
-        m_conn = std::make_unique<TConnection>();
-        m_conn->database = m_path;
-        m_conn->afterConnect = [](TConnection &c) { c.execDirect(QStringLiteral("PRAGMA busy_timeout = 50")); };
-        QVERIFY(m_conn->create());
-        for (const char *statement : kSchema)
-            exec(QString::fromUtf8(statement));
-    }
+    void init() { makeDatabase(); }
     void cleanup() { m_conn.reset(); }
 
     void openReadsRowsAndFieldNames()
@@ -799,84 +735,6 @@ private slots:
         exec(QStringLiteral("DELETE FROM journal WHERE id = 9"));
         names->refresh();
         QCOMPARE(names->currentRow(), 3);
-    }
-
-    // A narrower text is taken from the rows held, in its own order, only while nothing was
-    // written since they were read; otherwise it is refused and nothing changes.
-    void narrowOnlyWhileNothingWasWritten_data()
-    {
-        QTest::addColumn<QString>("write");
-        QTest::addColumn<bool>("narrowed");
-        QTest::newRow("nothing written") << QString() << true;
-        QTest::newRow("another connection's commit") << "other" << false;
-        QTest::newRow("a row written through this connection") << "own" << false;
-        QTest::newRow("a table made through this connection") << "schema" << false;
-    }
-    void narrowOnlyWhileNothingWasWritten()
-    {
-        QFETCH(QString, write);
-        QFETCH(bool, narrowed);
-        auto q = journal();
-        q->moveTo(2);
-        TConnection other;
-        other.database = m_path;
-        QVERIFY(other.open());
-        if (write == QLatin1String("other"))
-            QVERIFY(other.execDirect(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1")));
-        else if (write == QLatin1String("own"))
-            exec(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1"));
-        else if (write == QLatin1String("schema"))
-            exec(QStringLiteral("CREATE TABLE extra(x)"));
-        QCOMPARE(q->rowsCurrent(), narrowed);
-
-        const QStringList narrower{QStringLiteral("SELECT * FROM journal"), QStringLiteral("WHERE cnt > 1"),
-                                   QStringLiteral("ORDER BY id DESC")};
-        QSignalSpy resets(q.get(), &TQuery::reset);
-        QCOMPARE(q->narrow(narrower), narrowed);
-        if (narrowed) {
-            QCOMPARE(Ids(*q), (QList<qint64>{4, 2}));
-            QCOMPARE(q->sql(), narrower);
-            QCOMPARE(q->currentRow(), 0);
-            QCOMPARE(q->asString(QStringLiteral("name")), QStringLiteral("абрамов"));
-            QCOMPARE(resets.count(), 1);
-            QVERIFY(q->rowsCurrent()); // still the rows as read: narrowing again is allowed
-        } else {
-            QCOMPARE(Ids(*q), (QList<qint64>{1, 2, 3, 4, 5}));
-            QCOMPARE(q->sql(), QStringList{QStringLiteral("SELECT * FROM journal ORDER BY id")});
-            QCOMPARE(q->currentRow(), 2);
-            QCOMPARE(resets.count(), 0);
-        }
-        // Reading the rows again takes a new reading of the database.
-        q->refresh();
-        QVERIFY(q->rowsCurrent());
-    }
-
-    void narrowRefusesWhatItCannotTakeFromTheRows()
-    {
-        // Ids asked for in any order: the rows keep the order they are held in.
-        auto all = journal();
-        QVERIFY(all->narrow({QStringLiteral("SELECT * FROM journal WHERE cnt < 5 ORDER BY id")},
-                            QStringLiteral("SELECT id FROM journal WHERE cnt < 5 ORDER BY id DESC")));
-        QCOMPARE(Ids(*all), (QList<qint64>{1, 2, 3, 5}));
-        // ... and an id given twice is no subset of the rows held.
-        QVERIFY(!all->narrow({QStringLiteral("SELECT * FROM journal")},
-                             QStringLiteral("SELECT id FROM journal UNION ALL SELECT id FROM journal")));
-        QCOMPARE(Ids(*all), (QList<qint64>{1, 2, 3, 5}));
-
-        auto q = journal(QStringLiteral("SELECT * FROM journal WHERE id < 4 ORDER BY id"));
-        // Rows that were never read: only a read gives them.
-        QVERIFY(!q->narrow({QStringLiteral("SELECT * FROM journal WHERE id > 2 ORDER BY id")}));
-        QCOMPARE(Ids(*q), (QList<qint64>{1, 2, 3}));
-        // A text the engine cannot run: its error, and the rows stay.
-        QVERIFY(Failure([&] { q->narrow({QStringLiteral("SELECT * FROM journal WHERE nosuch = 1")}); }));
-        QCOMPARE(Ids(*q), (QList<qint64>{1, 2, 3}));
-        QVERIFY(q->narrow({QStringLiteral("SELECT * FROM journal WHERE id = 2")}));
-        QCOMPARE(Ids(*q), (QList<qint64>{2}));
-        // While a row is being edited the rows are not the database's.
-        q->edit();
-        q->setValue(QStringLiteral("name"), QStringLiteral("Другой"));
-        QVERIFY(!q->narrow({QStringLiteral("SELECT * FROM journal WHERE id = 2 AND cnt = 2")}));
-        QCOMPARE(q->state(), TQuery::State::Edit);
     }
 
     void updateTableFromText_data()
