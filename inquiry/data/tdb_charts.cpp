@@ -21,12 +21,12 @@ std::unique_ptr<TQuery> TDB::ChartCounts(int type, int dependOn, int countKind, 
     if (dependOn <= 0 || dependOn > 6) {
         sql = QStringLiteral("SELECT COUNT(*) as VALUE, name FROM inquiries_all, v_inqtype "
                              "WHERE v_inqtype.id = inquiry_type AND ")
-              + cond + QStringLiteral(" GROUP BY inquiry_type ORDER BY value");
+              + cond + QStringLiteral(" GROUP BY inquiry_type, name ORDER BY value, inquiry_type");
     } else {
         const QString k = QString::fromLatin1(kGroupStems[dependOn - 1]);
         sql = QStringLiteral("SELECT COUNT(*) as VALUE, %1_name FROM inquiries_all, v_%1 WHERE v_%1.id = %1_id AND ")
                   .arg(k)
-              + cond + QStringLiteral(" GROUP BY %1_id ORDER BY value").arg(k);
+              + cond + QStringLiteral(" GROUP BY %1_id, %1_name ORDER BY value, %1_id").arg(k);
     }
     auto query = std::make_unique<TQuery>(zServer);
     query->setReadOnly(true);
