@@ -25,6 +25,13 @@ namespace {
 
 const QString kSql = QStringLiteral("SQL");
 
+// The server's own words of an error: the journal's summaries of its errors do not fit a
+// script's statement.
+QString serverWords(const TDbError &e)
+{
+    return e.detail().isEmpty() ? e.message() : QStringLiteral("Сообщение сервера: ") + e.detail();
+}
+
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 bool beginsTransaction(const QString &s)
@@ -323,10 +330,8 @@ bool TServerUpdateRun::apply(int first, int last)
             while (statement->next()) {
             }
         } catch (const TDbError &e) {
-            // The server's own words: the journal's summaries of its errors do not fit a script.
             if (!m_cancelled)
-                failStatement(i, m_statements.at(i),
-                              e.detail().isEmpty() ? e.message() : QStringLiteral("Сообщение сервера: ") + e.detail());
+                failStatement(i, m_statements.at(i), serverWords(e));
             return false;
         }
     }
@@ -417,7 +422,7 @@ bool TServerUpdateRun::commit()
             if (!appliedAt(m_checksum, nullptr).isEmpty())
                 return true;
         }
-        failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(e.message()));
+        failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(serverWords(e)));
         return false;
     }
 }

@@ -226,7 +226,7 @@ bool TMainForm::runWithProgress()
     // Stopping is safe until the copy is swapped in; the swap itself takes a moment.
     m_run->beforeSwap = [&] {
         progress.progress().setStoppable(false);
-        ProgressStep(QStringLiteral("Замена файла базы данных"));
+        ProgressStep(m_server ? QStringLiteral("Сохранение изменений") : QStringLiteral("Замена файла базы данных"));
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_run->runScript();
