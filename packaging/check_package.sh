@@ -13,6 +13,8 @@ failures=0
 check() { if ! "$@"; then echo "FAIL: $*"; failures=$((failures + 1)); fi; }
 files="$(dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}')"
 for path in ./usr/lib/veltika/Inquiry ./usr/lib/veltika/Updater ./usr/lib/veltika/veltika ./usr/lib/veltika/Inquiry.qch \
+            ./usr/lib/veltika/movedb "./usr/bin/veltika-movedb -> ../lib/veltika/movedb" \
+            ./usr/share/man/man1/veltika-movedb.1.gz \
             ./usr/share/veltika/schema/sqlite.sql ./usr/share/veltika/schema/postgresql.sql \
             ./usr/share/veltika/templates/report.xlsx \
             ./usr/share/veltika/templates/report_s.xlsx ./usr/share/veltika/templates/report_y.xlsx \

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "progress.h"
+#include "serverupdaterun.h"
 #include "updaterun.h"
 
 #include <QApplication>
@@ -108,8 +109,13 @@ void TMainForm::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
     if (m_run)
         return;
-    m_databasePath = FindDatabaseFile(m_dir);
-    if (m_databasePath.isEmpty()) {
+    m_server = IniNamesServer(m_dir);
+    m_databasePath = m_server ? QString() : FindDatabaseFile(m_dir);
+    if (m_server) {
+        btnUpdate->setEnabled(true);
+        setStatus(QStringLiteral("База данных: ") + TServerUpdateRun(m_dir).databaseName());
+        tidyInterruptedRun();
+    } else if (m_databasePath.isEmpty()) {
         btnUpdate->setEnabled(false);
         setStatus(QStringLiteral("Не найден файл базы данных"));
     } else {
@@ -123,10 +129,17 @@ void TMainForm::tidyInterruptedRun()
 {
     // What a killed run left (a half-made copy, an unfinished swap) is dealt with at once,
     // under the lock; a busy or unwritable database is left for the button to explain.
-    TUpdateRun tidy(m_databasePath);
-    tidy.busyTimeoutMs = 200;
-    if (tidy.open() && !tidy.recoveryText().isEmpty())
-        ShowInfo(kCaption, tidy.recoveryText());
+    const std::unique_ptr<TDatabaseUpdate> tidy = makeRun();
+    tidy->busyTimeoutMs = 200;
+    if (tidy->open() && !tidy->recoveryText().isEmpty())
+        ShowInfo(kCaption, tidy->recoveryText());
+}
+
+std::unique_ptr<TDatabaseUpdate> TMainForm::makeRun() const
+{
+    if (m_server)
+        return std::make_unique<TServerUpdateRun>(m_dir);
+    return std::make_unique<TUpdateRun>(m_databasePath);
 }
 
 void TMainForm::fail(const QString &text)
@@ -137,7 +150,7 @@ void TMainForm::fail(const QString &text)
 
 void TMainForm::btnUpdateClick()
 {
-    if (m_busy || m_databasePath.isEmpty())
+    if (m_busy || (!m_server && m_databasePath.isEmpty()))
         return;
     m_busy = true;
     btnUpdate->setEnabled(false);
@@ -151,7 +164,7 @@ void TMainForm::btnUpdateClick()
     } reenable{this};
 
     if (!m_run)
-        m_run = std::make_unique<TUpdateRun>(m_databasePath);
+        m_run = makeRun();
     if (!m_run->isOpen()) {
         if (!m_run->open()) {
             fail(m_run->errorText());
@@ -170,7 +183,7 @@ void TMainForm::btnUpdateClick()
         script = Dialogs().openFile(QStringLiteral("Выберите пожалуйста файл обновления базы данных"), m_dir,
                                     QStringLiteral("файлы SQL (*.sql);;Все файлы (*)"));
         if (script.isEmpty()) {
-            setStatus(QStringLiteral("База данных: ") + QDir::toNativeSeparators(m_databasePath));
+            setStatus(QStringLiteral("База данных: ") + m_run->databaseName());
             return;
         }
     }
@@ -213,7 +226,7 @@ bool TMainForm::runWithProgress()
     // Stopping is safe until the copy is swapped in; the swap itself takes a moment.
     m_run->beforeSwap = [&] {
         progress.progress().setStoppable(false);
-        ProgressStep(QStringLiteral("Замена файла базы данных"));
+        ProgressStep(m_server ? QStringLiteral("Сохранение изменений") : QStringLiteral("Замена файла базы данных"));
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_run->runScript();

@@ -1,8 +1,9 @@
 #pragma once
 // The updater's window: the warning text, the one button and the status bar. Pressing the
-// button locks the database and applies the update script to a copy that is then swapped in
-// (TUpdateRun), with the common progress (progress.h) whose «Отмена» stops the run before
-// the swap.
+// button locks the database and applies the update script: to a copy of the file that is then
+// swapped in (TUpdateRun), or, when Inquiry.ini names a database server, in one transaction
+// on the server after a dump of the database (TServerUpdateRun); with the common progress
+// (progress.h) whose «Отмена» stops the run until the update is put in place.
 
 #include <QDialog>
 #include <memory>
@@ -11,7 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class TUpdateRun;
+class TDatabaseUpdate;
 
 class TMainForm : public QDialog {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     // The default script's name in the folder.
     static QString defaultScriptName() { return QStringLiteral("update.sql"); }
     // For tests: the run of this window (null before the first press).
-    TUpdateRun *run() const { return m_run.get(); }
+    TDatabaseUpdate *run() const { return m_run.get(); }
     // Ends the run and so releases the database's lock (as closing the program does).
     void deleteRun();
 
@@ -49,6 +50,8 @@ private:
     QStatusBar *sbStatus = nullptr;
     QLabel *m_status = nullptr;
     QString m_statusText;
-    std::unique_ptr<TUpdateRun> m_run;
+    std::unique_ptr<TDatabaseUpdate> makeRun() const;
+    std::unique_ptr<TDatabaseUpdate> m_run;
+    bool m_server = false; // Inquiry.ini of the folder names a database server
     bool m_busy = false;
 };

@@ -2,7 +2,6 @@
 
 #include "updatefiles.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,18 +11,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kUnchanged = QStringLiteral("База данных не изменена.");
-
-QString firstLines(const QString &text, int count)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() > count) {
-        lines = lines.mid(0, count);
-        lines << QStringLiteral("…");
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 bool exec(sqlite3 *db, const QString &sql, int *code = nullptr, QString *message = nullptr)
 {
@@ -66,22 +53,6 @@ void TUpdateRun::closeOriginal()
     // Only after the connection: closing this descriptor earlier would drop its locks.
     CloseCopySource(m_sourceFd);
     m_sourceFd = -1;
-}
-
-bool TUpdateRun::report(const QString &phase, qint64 done, qint64 total)
-{
-    if (m_cancelled)
-        return false;
-    if (!progress)
-        return true;
-    // done < 0: a call from inside a statement, passed on at most ten times a second.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (done < 0 && now - m_lastReport < 100)
-        return true;
-    m_lastReport = now;
-    if (!progress(phase, done, total))
-        m_cancelled = true;
-    return !m_cancelled;
 }
 
 bool TUpdateRun::lockOriginal()
@@ -150,7 +121,7 @@ QString TUpdateRun::recoverInterrupted()
     QStringList notes;
     TSwapMarker m;
     const bool swapBegun = ReadSwapMarker(marker, &m);
-    if (swapBegun && !QFileInfo::exists(work) && !appliedAt(m.checksum).isEmpty()) {
+    if (swapBegun && !QFileInfo::exists(work) && !appliedAt(m.checksum, nullptr).isEmpty()) {
         // The rename was done: this is the updated database. Only the default script and
         // the marker were left to remove.
         QString text = QStringLiteral("Предыдущее обновление было прервано сразу после замены файла базы "
@@ -189,31 +160,9 @@ QString TUpdateRun::recoverInterrupted()
     return notes.join(QLatin1Char('\n'));
 }
 
-bool TUpdateRun::loadScript(const QString &path, bool removeWhenApplied)
-{
-    m_error.clear();
-    m_statements.clear();
-    m_scriptPath = path;
-    m_removeScript = removeWhenApplied;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Не удалось прочитать файл обновления %1: %2").arg(native(path), file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    m_checksum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-    m_statements = SplitScriptWithLines(DecodeScriptText(bytes));
-    if (m_statements.isEmpty()) {
-        m_error = QStringLiteral("Файл обновления %1 не содержит ни одного оператора SQL.").arg(native(path));
-        return false;
-    }
-    return true;
-}
+QList<TScriptStatement> TUpdateRun::splitScript(const QString &script) const { return SplitScriptWithLines(script); }
 
-QString TUpdateRun::appliedBefore(QString *fileName) const
-{
-    return appliedAt(m_checksum, fileName);
-}
+QString TUpdateRun::databaseName() const { return native(m_path); }
 
 QString TUpdateRun::appliedAt(const QByteArray &checksum, QString *fileName) const
 {
@@ -236,11 +185,6 @@ QString TUpdateRun::appliedAt(const QByteArray &checksum, QString *fileName) con
     }
     sqlite3_finalize(st);
     return when;
-}
-
-void TUpdateRun::failUnchanged(const QString &text)
-{
-    m_error = text + QStringLiteral("\n\n") + kUnchanged;
 }
 
 // Only the database itself is copied, updated and swapped in whole: a script that changes
@@ -272,16 +216,13 @@ bool TUpdateRun::refuseAttachedFile()
 
 void TUpdateRun::failStatement(int index, const TScriptStatement &s, int code, const QString &message)
 {
-    m_failedIndex = index + 1;
-    m_failedLine = s.line;
-    m_failedCode = code;
-    m_failedText = s.text;
+    noteFailedStatement(index, s, code);
     failUnchanged(QStringLiteral("Ошибка в файле обновления %1, оператор %2 (строка %3):\n%4\n\n%5\n"
                                  "Сообщение SQLite: %6")
                       .arg(QFileInfo(m_scriptPath).fileName())
                       .arg(m_failedIndex)
                       .arg(m_failedLine)
-                      .arg(firstLines(s.text, 15), ExplainSqliteCode(code), message));
+                      .arg(FirstLines(s.text, 15), ExplainSqliteCode(code), message));
 }
 
 void TUpdateRun::dropWork()
@@ -460,7 +401,7 @@ bool TUpdateRun::checkWork(sqlite3 *work)
         return true;
     m_failedCode = SQLITE_CORRUPT;
     QString text = QStringLiteral("После выполнения файла обновления %1 проверка целостности базы данных не пройдена:\n%2")
-                       .arg(QFileInfo(m_scriptPath).fileName(), firstLines(rows.join(QLatin1Char('\n')), 10));
+                       .arg(QFileInfo(m_scriptPath).fileName(), FirstLines(rows.join(QLatin1Char('\n')), 10));
     // Whether the fault was there before: the original is checked as it stands.
     sqlite3_stmt *st = nullptr;
     if (!integrityCheck && sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
@@ -569,23 +510,13 @@ bool TUpdateRun::swapIn()
 
 bool TUpdateRun::runScript()
 {
-    m_error.clear();
-    m_failedIndex = m_failedLine = m_failedCode = 0;
-    m_failedText.clear();
-    m_cancelled = m_changed = false;
-    m_backupPath.clear();
+    resetOutcome();
     if (!m_db) {
         m_error = QStringLiteral("База данных не открыта.");
         return false;
     }
-    QString appliedName;
-    const QString when = appliedBefore(&appliedName);
-    if (!when.isEmpty()) {
-        failUnchanged(QStringLiteral("Файл обновления %1 уже был применён к этой базе данных %2 (файл %3). "
-                                     "Повторно он не применяется.")
-                          .arg(QFileInfo(m_scriptPath).fileName(), when, appliedName));
+    if (refuseAppliedBefore())
         return false;
-    }
     if (refuseAttachedFile())
         return false;
     if (!checkFolder() || !copyToWork()) {

@@ -11,10 +11,7 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
-namespace {
-
-// The statement's first words in upper case ("PRAGMA FOREIGN_KEYS", "BEGIN").
-QStringList leadingWords(const QString &statement, int count)
+QStringList LeadingSqlWords(const QString &statement, int count)
 {
     QStringList words;
     qsizetype i = SkipSqlSpaceAndComments(statement);
@@ -32,20 +29,18 @@ QStringList leadingWords(const QString &statement, int count)
     return words;
 }
 
-} // namespace
-
-bool IsPragmaStatement(const QString &s) { return leadingWords(s, 1).value(0) == QLatin1String("PRAGMA"); }
-bool IsBeginStatement(const QString &s) { return leadingWords(s, 1).value(0) == QLatin1String("BEGIN"); }
+bool IsPragmaStatement(const QString &s) { return LeadingSqlWords(s, 1).value(0) == QLatin1String("PRAGMA"); }
+bool IsBeginStatement(const QString &s) { return LeadingSqlWords(s, 1).value(0) == QLatin1String("BEGIN"); }
 bool IsCommitStatement(const QString &s)
 {
-    const QString w = leadingWords(s, 1).value(0);
+    const QString w = LeadingSqlWords(s, 1).value(0);
     return w == QLatin1String("COMMIT") || w == QLatin1String("END");
 }
 
 // Statements SQLite cannot run inside the run's own transaction (or that would end it).
 bool BreaksTransaction(const QString &s)
 {
-    const QStringList w = leadingWords(s, 3);
+    const QStringList w = LeadingSqlWords(s, 3);
     static const QStringList words = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT",
                                       "RELEASE", "VACUUM", "ATTACH", "DETACH"};
     if (words.contains(w.value(0)))
@@ -61,7 +56,7 @@ bool BreaksTransaction(const QString &s)
 bool AttachesDatabaseFile(const QString &statement, QString *file)
 {
     file->clear();
-    if (leadingWords(statement, 1).value(0) != QLatin1String("ATTACH"))
+    if (LeadingSqlWords(statement, 1).value(0) != QLatin1String("ATTACH"))
         return false;
     // SQLite's own parser reads the statement on a scratch connection (preparing runs
     // nothing): its authorizer is given the file name when the name is a literal.

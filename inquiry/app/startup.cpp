@@ -7,10 +7,12 @@
 #include "dialogs.h"
 #include "inquiryform.h"
 #include "mainform.h"
+#include "serverstartup.h"
 #include "tdb.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 
 namespace {
 
@@ -27,10 +29,13 @@ int runLoop(TMainForm &form)
 }
 
 // The one place where a missing database leads on: the connection setup, where a database
-// is chosen or a new one made. The program ends whichever way it closes.
-void showDatabaseSetup(TDB &db)
+// is chosen or a new one made. The program ends whichever way it closes. withoutPassword:
+// the stored password did not open the server; it is typed again.
+void showDatabaseSetup(TDB &db, bool withoutPassword)
 {
     TDatabaseSetupForm form(db);
+    if (withoutPassword)
+        form.edPassword->clear();
     form.exec();
 }
 
@@ -117,20 +122,25 @@ int TStartup::exec()
 
 int TStartup::runSequence()
 {
-    databaseOpened = loggedIn = mainShown = false;
+    databaseOpened = loggedIn = mainShown = setupWithoutPassword = false;
     QApplication::setApplicationName(ProductName());
 
     // The main window comes first: its creation sets Today and CurrentYear.
     auto mainForm = std::make_unique<TMainForm>();
     auto db = std::make_unique<TDB>();
 
+    const auto doSetup = databaseSetup ? databaseSetup : [this](TDB &d) { showDatabaseSetup(d, setupWithoutPassword); };
     if (Session().NeedDbSetup) { // no database yet
-        const auto doSetup = databaseSetup ? databaseSetup : showDatabaseSetup;
         doSetup(*db);
         return 0;
     }
     if (db->StartupProblem != TDB::OpenProblem::None) { // a database that cannot be used now
-        ShowError(ProductName(), StartupProblemText(*db));
+        const TServerStartProblem server = ServerStartProblem(*db);
+        ShowError(ProductName(), server.text.isEmpty() ? StartupProblemText(*db) : server.text);
+        if (server.setupFollows) { // the login was refused: asked again, the password empty
+            setupWithoutPassword = true;
+            doSetup(*db);
+        }
         return 0;
     }
     databaseOpened = true;

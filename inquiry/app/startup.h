@@ -28,6 +28,8 @@ struct TStartup {
     bool databaseOpened = false;
     bool loggedIn = false;
     bool mainShown = false;
+    // The connection setup was shown with the password emptied (a server refused it).
+    bool setupWithoutPassword = false;
 
 private:
     int runSequence();

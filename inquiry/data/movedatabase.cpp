@@ -17,8 +17,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -277,6 +280,83 @@ QStringList CreateIndexesSql(TConnection &file, const Table &t)
     return sql;
 }
 
+// ALTER TABLE ... ADD COLUMN for the file's columns the server's table (made by the schema)
+// does not have: an update added them to the file.
+QStringList AddMissingColumnsSql(TPgConnection &server, const Table &t)
+{
+    QSet<QString> present;
+    for (const QVariantList &r : server.exec(QStringLiteral("SELECT a.attname::text FROM pg_attribute a "
+                                                            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
+                                                            "AND NOT a.attisdropped"),
+                                             QVariantList{Quoted(t.name)})
+                                     .rows)
+        present.insert(r.value(0).toString());
+    QStringList sql;
+    for (const Column &c : t.columns)
+        if (!present.contains(c.name))
+            sql << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Quoted(t.name), Quoted(c.name), ServerType(c.kind));
+    return sql;
+}
+
+// The rows in multi-row INSERTs of up to a few hundred rows (the server takes at most
+// 65 535 parameters a statement): one round trip a batch, not a row.
+void InsertRows(TPgConnection &server, const Table &t, const QList<QVariantList> &rows)
+{
+    const int columns = int(t.columns.size());
+    if (columns == 0 || rows.isEmpty())
+        return;
+    const int perBatch = std::max(1, std::min(500, 60000 / columns));
+    const QString one = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Quoted(t.name), ColumnList(t));
+    for (qsizetype from = 0; from < rows.size(); from += perBatch) {
+        const qsizetype count = std::min<qsizetype>(perBatch, rows.size() - from);
+        QVariantList values;
+        values.reserve(count * columns);
+        for (qsizetype r = from; r < from + count; ++r)
+            values += rows.at(r);
+        server.exec(head + QStringList(count, one).join(QStringLiteral(", ")), values);
+    }
+}
+
+// The first row read back unlike the file's, named by its id (or position) and column with
+// both values; empty when every row is alike. Rows come in id order from both sides.
+QString FirstDifference(const Table &t, const QList<QVariantList> &file, const QList<QVariantList> &server)
+{
+    int idColumn = -1;
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].name == QLatin1String("id"))
+            idColumn = i;
+    if (idColumn < 0) {
+        // No id: the rows have no order to compare them in; a row of the file the server
+        // does not have is named by its place in the file.
+        std::multiset<QByteArray> back;
+        for (const QVariantList &row : server)
+            back.insert(RowDigest(row));
+        for (qsizetype r = 0; r < file.size(); ++r) {
+            const auto found = back.find(RowDigest(file[r]));
+            if (found == back.end())
+                return QStringLiteral("%1, строка %2 файла: на сервере такой строки нет").arg(t.name).arg(r + 1);
+            back.erase(found);
+        }
+        return {};
+    }
+    for (qsizetype r = 0; r < file.size(); ++r) {
+        if (RowDigest(file[r]) == RowDigest(server.value(r)))
+            continue;
+        for (int c = 0; c < t.columns.size(); ++c) {
+            const QByteArray a = Normal(file[r].value(c));
+            const QByteArray b = Normal(server.value(r).value(c));
+            if (a != b)
+                return QStringLiteral("%1, id %2, %3: в файле «%4», на сервере «%5»")
+                    .arg(t.name,
+                         QString::fromUtf8(Normal(file[r].value(idColumn))),
+                         t.columns[c].name, QString::fromUtf8(a.left(60)), QString::fromUtf8(b.left(60)));
+        }
+        return QStringLiteral("%1, строка %2: содержимое на сервере отличается").arg(t.name).arg(r + 1);
+    }
+    return {};
+}
+
 QString Where(const TPgParams &p)
 {
     return QStringLiteral("%1:%2/%3").arg(p.host).arg(p.port).arg(p.database);
@@ -390,6 +470,9 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
         for (const Table &t : tables) {
             if (schemaTables.contains(t.name)) {
                 server.exec(QStringLiteral("DELETE FROM %1").arg(Quoted(t.name))); // the schema's seed rows
+                // Columns an update added to the file's table and the schema lacks.
+                for (const QString &sql : AddMissingColumnsSql(server, t))
+                    server.exec(sql);
             } else {
                 server.exec(CreateTableSql(t));
                 for (const QString &sql : CreateIndexesSql(file, t))
@@ -397,11 +480,7 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
             }
             if (IsYearInquiriesTable(t.name))
                 yearTables << t.name;
-            const QStringList marks(t.columns.size(), QStringLiteral("?"));
-            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(Quoted(t.name), ColumnList(t), marks.join(QStringLiteral(", ")));
-            for (const QVariantList &row : rows.value(t.name))
-                server.exec(insert, row);
+            InsertRows(server, t, rows.value(t.name));
             if (t.hasId) {
                 // Past the highest id and past ids the file handed out and deleted since
                 // (attachments keep their files under their ids).
@@ -430,13 +509,9 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
                 mismatches << QStringLiteral("%1: строк в файле %2, на сервере %3").arg(t.name).arg(mine.size()).arg(back.rows.size());
                 continue;
             }
-            std::multiset<QByteArray> a, b;
-            for (qsizetype i = 0; i < mine.size(); ++i) {
-                a.insert(RowDigest(mine[i]));
-                b.insert(RowDigest(back.rows[i]));
-            }
-            if (a != b)
-                mismatches << QStringLiteral("%1: содержимое строк на сервере отличается").arg(t.name);
+            const QString differs = FirstDifference(t, mine, back.rows);
+            if (!differs.isEmpty())
+                mismatches << differs;
             if (IsYearInquiriesTable(t.name)) {
                 QStringList columns;
                 for (const Column &c : t.columns)
@@ -451,8 +526,18 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
                     numbersB.insert(Normal(back.rows[i].value(type)) + '/' + Normal(back.rows[i].value(number)) + '/'
                                     + Normal(back.rows[i].value(copy)));
                 }
-                if (numbersA != numbersB)
-                    mismatches << QStringLiteral("%1: номера запросов на сервере отличаются").arg(t.name);
+                if (numbersA != numbersB) {
+                    std::vector<QByteArray> onlyFile, onlyServer;
+                    std::set_difference(numbersA.begin(), numbersA.end(), numbersB.begin(), numbersB.end(),
+                                        std::back_inserter(onlyFile));
+                    std::set_difference(numbersB.begin(), numbersB.end(), numbersA.begin(), numbersA.end(),
+                                        std::back_inserter(onlyServer));
+                    mismatches << QStringLiteral("%1: номера запросов (тип/номер/экземпляр) на сервере отличаются: "
+                                                 "только в файле %2, только на сервере %3")
+                                      .arg(t.name,
+                                           onlyFile.empty() ? QStringLiteral("—") : QString::fromUtf8(onlyFile.front()),
+                                           onlyServer.empty() ? QStringLiteral("—") : QString::fromUtf8(onlyServer.front()));
+                }
             }
         }
         if (!mismatches.isEmpty()) {

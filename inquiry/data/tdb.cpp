@@ -1,7 +1,9 @@
 #include "tdb.h"
 
 #include "inifile.h"
+#include "journallock.h"
 #include "password.h"
+#include "pgengine.h"
 #include "secret.h"
 #include "statement.h"
 
@@ -18,6 +20,27 @@ const QString kCommon = QStringLiteral("COMMON");
 // The archive's own address is set in Inquiry.ini; until then the reserved name fails at
 // once instead of posting to a host someone else may own.
 const QString kDefaultStatusUrl = QStringLiteral("http://archive.invalid/inquiry.php");
+
+// Connects to the server database at start.
+bool OpenServerAtStart(TDB &db)
+{
+    // What goes wrong is kept for the start-up to explain (serverstartup.h); a database the
+    // server does not have leads to the connection setup, as a missing file does.
+    try {
+        if (db.zServer.open())
+            return true;
+        const auto *engine = dynamic_cast<const TPgEngine *>(db.zServer.engine());
+        const bool missing = engine && engine->openError() && engine->openError()->kind() == TPgErrorKind::NoDatabase;
+        db.StartupProblem = missing ? TDB::OpenProblem::Missing : TDB::OpenProblem::CannotOpen;
+        Session().NeedDbSetup = missing;
+        db.SetupError = db.zServer.lastErrorText();
+    } catch (const TDbError &e) {
+        db.StartupProblem = e.isBusy() ? TDB::OpenProblem::Busy : TDB::OpenProblem::CannotOpen;
+        db.SetupError = e.detail().isEmpty() ? e.message() : e.detail();
+        db.zServer.close();
+    }
+    return false;
+}
 } // namespace
 
 QStringList TFilterList::conditions() const
@@ -151,11 +174,8 @@ void TDB::DataModuleCreate()
     if (zServer.protocol == TDbProtocol::Server) {
         // A database on the server is named as it is; the server says when it is missing.
         zServer.database = dbName;
-        if (!zServer.open()) {
-            StartupProblem = OpenProblem::CannotOpen;
-            SetupError = zServer.lastErrorText();
+        if (!OpenServerAtStart(*this))
             return;
-        }
     } else {
         // The same rule as the connection setup: the database is a file of the program folder.
         if (!IsValidDatabaseName(dbName)) {
@@ -255,6 +275,10 @@ void TDB::zServerAfterConnect(TConnection &connection)
     // The engine waits through the connection's busy handler for another workstation's
     // lock, reads and writes alike, up to one timeout; only then is the database busy.
     connection.setBusyTimeout(BusyTimeoutMs);
+    // On a server every session of the journal holds the updater's lock shared
+    // (journallock.h): while the updater works, the journal does not connect.
+    if (connection.protocol == TDbProtocol::Server && !HoldJournalShared(connection))
+        throw TPgError(TPgErrorKind::Busy, "55P03", JournalLockedByUpdaterText());
 }
 
 bool TDB::ExecSQL(const QString &sql) { return zServer.execDirect(sql); }

@@ -95,6 +95,31 @@ private slots:
         QVERIFY(again.error.startsWith("База данных уже перенесена на сервер"));
     }
 
+    // What updates added to the file moves too: a column of a table the server schema makes,
+    // and a table of its own whose rows go in several batches.
+    void columnsAndTablesAnUpdateAddedMove()
+    {
+        REQUIRE_PG_SERVER();
+        TAppFolder app;
+        fillJournal(app);
+        app.exec({"ALTER TABLE v_topic ADD COLUMN note text",
+                  "UPDATE v_topic SET note = 'тема ' || id",
+                  "CREATE TABLE extra_log (id integer PRIMARY KEY AUTOINCREMENT, what text, at date)",
+                  "INSERT INTO extra_log (what, at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                  "WHERE i < 1203) SELECT 'запись ' || i, '2026-01-02' FROM n"});
+        const QString name = PgTestServer::uniqueName("extra");
+        PgTestServer::TDropAtEnd drop{name};
+        const TMoveResult r = MoveDatabase(requestFor(app, name), [](const QString &) {});
+        QVERIFY2(r.ok, qPrintable(r.error + "\n" + r.refused.join("\n")));
+        TPgConnection server(PgTestServer::params(name));
+        server.open();
+        const auto rows = [&](const QString &sql) { return server.exec(sql).rows; };
+        QCOMPARE(rows("SELECT count(*) FROM v_topic WHERE note = 'тема ' || id"), rows("SELECT count(*) FROM v_topic"));
+        QVERIFY(rows("SELECT count(*) FROM v_topic").value(0).value(0).toLongLong() > 0);
+        QCOMPARE(rows("SELECT count(*), sum(id), min(what), max(at) FROM extra_log"),
+                 (QList<QVariantList>{{1203LL, 1203LL * 1204 / 2, "запись 1", "2026-01-02"}}));
+    }
+
     // Values the server cannot hold are listed by table, id and column before anything is
     // written: no database on the server, no mark in the file.
     void refusedValuesStopTheMove()

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -224,14 +225,26 @@ private slots:
         REQUIRE_PG_SERVER();
         TAppFolder app(QDate(2026, 3, 18), false);
         copyServerSchema(app, script);
-        const QStringList before = PgTestServer::databases();
+        // Other test processes make and drop their databases on the same server meanwhile.
+        const auto ours = [] {
+            static const QRegularExpression other(QStringLiteral("_(\\d+)_\\d+$"));
+            QStringList names;
+            for (const QString &n : PgTestServer::databases()) {
+                const QRegularExpressionMatch m = other.match(n);
+                if (!m.hasMatch() || m.captured(1).toLongLong() == QCoreApplication::applicationPid())
+                    names << n;
+            }
+            names.sort();
+            return names;
+        };
+        const QStringList before = ours();
         TDB db;
         const TDB::SetupResult r = db.SetUpDatabase(serverSetup(name));
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(!r.error.isEmpty());
         if (outcome == int(TDB::SetupOutcome::Refused))
             QVERIFY2(r.error.contains("Сообщение сервера:"), qPrintable(r.error));
-        QCOMPARE(PgTestServer::databases(), before);
+        QCOMPARE(ours(), before);
         QVERIFY(!QFile::exists(app.file("Inquiry.ini")));
     }
 

@@ -19,7 +19,12 @@ QByteArray connectionState(const QString &message)
     // Every SQLSTATE holds a digit, the severity word before it none.
     static const QRegularExpression code(QStringLiteral(":\\s+((?=[A-Z]*[0-9])[0-9A-Z]{5}):\\s"));
     const QRegularExpressionMatch m = code.match(message);
-    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("08001");
+    if (m.hasMatch())
+        return m.captured(1).toLatin1();
+    // The server asked for a password and the client had none: a login it cannot accept.
+    if (message.contains(QLatin1String("no password supplied")))
+        return "28P01";
+    return "08001";
 }
 
 QString errorText(const PGconn *conn)

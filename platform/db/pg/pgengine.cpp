@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <poll.h>
 #include <cstdlib>
 #include <vector>
 
@@ -31,9 +32,13 @@ TEngineStatement::Type TypeOf(unsigned oid)
 
 class TPgStatement final : public TEngineStatement {
 public:
-    TPgStatement(PGconn *conn, const QString &sql, bool streamed)
-        : m_conn(conn), m_original(sql), m_streamed(streamed)
+    TPgStatement(const TPgEngine &engine, PGconn *conn, const QString &sql, bool streamed, bool verbatim = false)
+        : m_engine(engine), m_conn(conn), m_original(sql), m_streamed(streamed)
     {
+        if (verbatim) {
+            m_sql = sql.toUtf8();
+            return;
+        }
         const TPgPlaceholders converted = ConvertPlaceholders(sql);
         m_sql = converted.sql.toUtf8();
         m_names = converted.names;
@@ -172,8 +177,10 @@ private:
     {
         const TPgParamArrays params(m_values, m_names);
         if (!m_streamed) {
-            m_res = PQexecParams(m_conn, m_sql.constData(), params.count(), nullptr, params.data.data(),
-                                 params.lengths.data(), params.formats.data(), 0);
+            m_res = m_engine.watched() ? runWatched(params)
+                                       : PQexecParams(m_conn, m_sql.constData(), params.count(), nullptr,
+                                                      params.data.data(), params.lengths.data(),
+                                                      params.formats.data(), 0);
             const ExecStatusType status = m_res ? PQresultStatus(m_res) : PGRES_FATAL_ERROR;
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 throw PgResultError(m_conn, m_res, m_original);
@@ -185,6 +192,37 @@ private:
             throw PgResultError(m_conn, nullptr, m_original);
         m_streaming = true;
         PQsetSingleRowMode(m_conn);
+    }
+
+    // The statement sent and waited for in steps, the progress handler asked between them;
+    // when it asks to stop, the server is told to cancel the statement, which then fails
+    // (57014). The last result, as PQexecParams gives it.
+    PGresult *runWatched(const TPgParamArrays &params)
+    {
+        if (!PQsendQueryParams(m_conn, m_sql.constData(), params.count(), nullptr, params.data.data(),
+                               params.lengths.data(), params.formats.data(), 0))
+            return nullptr;
+        bool cancelled = false;
+        while (PQisBusy(m_conn)) {
+            pollfd wait{PQsocket(m_conn), POLLIN, 0};
+            ::poll(&wait, 1, 50);
+            if (!PQconsumeInput(m_conn))
+                break;
+            if (!cancelled && m_engine.interruptWanted()) {
+                cancelled = true;
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char ignored[256];
+                    PQcancel(cancel, ignored, sizeof ignored);
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+        PGresult *last = nullptr;
+        while (PGresult *next = PQgetResult(m_conn)) {
+            PQclear(last);
+            last = next;
+        }
+        return last;
     }
 
     bool nextStreamed()
@@ -217,6 +255,7 @@ private:
         return false;
     }
 
+    const TPgEngine &m_engine;
     PGconn *m_conn;
     QString m_original;
     QByteArray m_sql;
@@ -232,6 +271,17 @@ private:
 
 } // namespace
 
+TPgParams PgParamsOf(const TConnection &connection)
+{
+    TPgParams params;
+    params.host = connection.hostName;
+    params.port = connection.port;
+    params.user = connection.userName;
+    params.password = connection.password;
+    params.database = connection.database;
+    return params;
+}
+
 TPgEngine::TPgEngine(const TConnection &connection) : m_connection(connection) {}
 
 TPgEngine::~TPgEngine() = default;
@@ -240,12 +290,7 @@ bool TPgEngine::open(bool /*mayCreate: a server database is made by the connecti
 {
     close();
     m_openError.reset();
-    TPgParams params;
-    params.host = m_connection.hostName;
-    params.port = m_connection.port;
-    params.user = m_connection.userName;
-    params.password = m_connection.password;
-    params.database = m_connection.database;
+    TPgParams params = PgParamsOf(m_connection);
     params.busyTimeoutMs = std::max(1, m_busyTimeoutMs);
     auto session = std::make_unique<TPgConnection>(params);
     try {
@@ -269,14 +314,21 @@ std::unique_ptr<TEngineStatement> TPgEngine::prepare(const QString &sql)
 {
     if (!isOpen())
         throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
-    return std::make_unique<TPgStatement>(m_session->handle(), sql, false);
+    return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, false);
 }
 
 std::unique_ptr<TEngineStatement> TPgEngine::prepareStreamed(const QString &sql)
 {
     if (!isOpen())
         throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
-    return std::make_unique<TPgStatement>(m_session->handle(), sql, true);
+    return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, true);
+}
+
+std::unique_ptr<TEngineStatement> TPgEngine::prepareVerbatim(const QString &sql)
+{
+    if (!isOpen())
+        throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
+    return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, false, true);
 }
 
 QStringList TPgEngine::splitScript(const QString &script) const { return SplitServerScript(script); }
@@ -327,7 +379,11 @@ void TPgEngine::setBusyTimeout(int ms)
     }
 }
 
-void TPgEngine::setProgressHandler(bool (*)(void *), void *) {}
+void TPgEngine::setProgressHandler(bool (*handler)(void *), void *context)
+{
+    m_progress = handler;
+    m_progressContext = handler ? context : nullptr;
+}
 
 QStringList SplitServerScript(const QString &script)
 {

@@ -22,6 +22,9 @@ public:
     bool inTransaction() const override;
     std::unique_ptr<TEngineStatement> prepare(const QString &sql) override;
     std::unique_ptr<TEngineStatement> prepareStreamed(const QString &sql) override;
+    // A statement taken as it is: "?" and ":" in it are no parameter marks (an update
+    // script's statement). Runs under the progress handler as any other.
+    std::unique_ptr<TEngineStatement> prepareVerbatim(const QString &sql);
     QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
     QStringList splitScript(const QString &script) const override;
     QStringList tableNames(const QString &pattern) const override;
@@ -34,6 +37,10 @@ public:
     TPgConnection *session() const { return m_session.get(); }
     // The error that made open() fail (its kind tells a refused login from a lost server).
     const std::optional<TPgError> &openError() const { return m_openError; }
+    // Whether a statement runs under a progress handler, and whether the handler asks to
+    // interrupt it (a running statement is then cancelled on the server).
+    bool watched() const { return m_progress != nullptr; }
+    bool interruptWanted() const { return m_progress && m_progress(m_progressContext); }
 
 private:
     // The first column of a statement's rows, its one parameter bound.
@@ -43,7 +50,12 @@ private:
     std::unique_ptr<TPgConnection> m_session;
     std::optional<TPgError> m_openError;
     int m_busyTimeoutMs = 5000;
+    bool (*m_progress)(void *) = nullptr;
+    void *m_progressContext = nullptr;
 };
+
+// The session parameters of a server connection.
+TPgParams PgParamsOf(const TConnection &connection);
 
 // Splits a server script at semicolons outside literals, quoted names, comments and dollar
 // quoting.

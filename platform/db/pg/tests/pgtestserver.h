@@ -3,11 +3,14 @@
 // a fresh database for every test, made from a template the test case prepares once.
 // Without the server the tests skip; with CI=true they fail instead.
 
+#include "connection.h"
 #include "pgconnection.h"
 #include "pgplaceholders.h"
 
 #include <QCoreApplication>
 #include <QTest>
+
+#include <memory>
 
 namespace PgTestServer {
 
@@ -25,6 +28,19 @@ inline TPgParams params(const QString &database)
     p.password = qEnvironmentVariable("VELTIKA_PG_PASSWORD");
     p.database = database;
     return p;
+}
+
+// A connection of the programs to a database of the test server (not yet opened).
+inline std::unique_ptr<TConnection> connectionTo(const TPgParams &p)
+{
+    auto c = std::make_unique<TConnection>();
+    c->protocol = TDbProtocol::Server;
+    c->hostName = p.host;
+    c->port = p.port;
+    c->userName = p.user;
+    c->password = p.password;
+    c->database = p.database;
+    return c;
 }
 
 // A name no other test process uses at the same time.

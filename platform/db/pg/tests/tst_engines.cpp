@@ -92,13 +92,7 @@ private slots:
         if (server) {
             REQUIRE_PG_SERVER();
             m_db = std::make_unique<TFreshDatabase>(m_template->name());
-            const TPgParams p = m_db->params();
-            m_conn->protocol = TDbProtocol::Server;
-            m_conn->hostName = p.host;
-            m_conn->port = p.port;
-            m_conn->userName = p.user;
-            m_conn->password = p.password;
-            m_conn->database = p.database;
+            m_conn = PgTestServer::connectionTo(m_db->params());
             QVERIFY2(m_conn->open(), qPrintable(m_conn->lastErrorText()));
         } else {
             m_conn->database = m_dir.filePath(QStringLiteral("t%1.sdb").arg(++m_files));
