@@ -23,8 +23,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,58 @@ void TerminatedSessions(int workers, int count)
             .arg(failed));
 }
 
+// Another session holds the numbering lock of type 1's group (the data module's advisory
+// lock of a store: year key 0x56450000 + year, group = the type for a type of its own) for
+// 1, 5 and 30 s; a registration of this process is timed against it.
+void HeldGroupLock(const QList<int> &holdsS)
+{
+    Out(QStringLiteral("| group lock held | store: waited, ms | store result | idle in transaction after |"));
+    Out(QStringLiteral("|---|---|---|---|"));
+    const int year = QDate::currentDate().year();
+    for (int hold : holdsS) {
+        TServerFolder folder;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        SetSessionDate(QDate::currentDate());
+        QString result = QStringLiteral("stored");
+        qint64 waited = 0;
+        {
+            TDB db;
+            db.CheckLogin(AdminUserName(), QString());
+            db.SetInquiryType(1);
+            db.NewInquiry();
+            db.zInquiry.setValue(QStringLiteral("subject"), QStringLiteral("при блокировке"));
+            db.zInquiry.setValue(QStringLiteral("declarant"), QStringLiteral("Заявитель"));
+            db.zInquiry.setValue(QStringLiteral("topic_id"), 1);
+            std::atomic<bool> locked = false;
+            std::thread holder([&] {
+                TPgConnection c(ServerParams(folder.database()));
+                c.open();
+                c.exec(QStringLiteral("BEGIN"));
+                c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(0x56450000 + year));
+                locked = true;
+                QThread::msleep(ulong(hold) * 1000);
+                c.exec(QStringLiteral("COMMIT"));
+            });
+            while (!locked)
+                QThread::msleep(1);
+            QElapsedTimer t;
+            t.start();
+            try {
+                db.zInquiry.post();
+            } catch (const TDbError &e) {
+                result = QStringLiteral("«%1»").arg(e.message().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                if (db.zInquiry.isEditing())
+                    db.zInquiry.cancel();
+            }
+            waited = t.elapsed();
+            holder.join();
+        }
+        QDir::setCurrent(old);
+        Out(QStringLiteral("| %1 s | %2 | %3 | %4 |").arg(hold).arg(waited).arg(result).arg(Check(folder, {}).idleInTransaction));
+    }
+}
+
 } // namespace
 
 int ServerRuns(bool quick)
@@ -317,6 +371,8 @@ int ServerRuns(bool quick)
         KillRounds(quick ? 3 : 20);
         Out(QStringLiteral("\n## Sessions terminated by the server"));
         TerminatedSessions(8, 100);
+        Out(QStringLiteral("\n## A numbering group's lock held by another session"));
+        HeldGroupLock(quick ? QList<int>{1} : QList<int>{1, 5, 30});
     } catch (const TDbError &e) {
         std::fprintf(stderr, "stress server: %s\n", e.message().toUtf8().constData());
         return 1;
