@@ -22,8 +22,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -250,14 +253,15 @@ void KillRounds(int rounds)
 }
 
 // The server ends workstations' sessions at random moments while they register
-// (pg_terminate_backend, as an administrator or a restarting server would).
-void TerminatedSessions(int workers, int seconds)
+// (pg_terminate_backend, as an administrator or a restarting server would), until every
+// worker has made its registrations.
+void TerminatedSessions(int workers, int count)
 {
     TServerFolder folder;
     QList<QProcess *> ps;
     QStringList logs;
     for (int i = 0; i < workers; ++i) {
-        ps << StartWorker(folder, i, 100000);
+        ps << StartWorker(folder, i, count);
         logs << folder.log(i);
     }
     TPgConnection admin(ServerParams(folder.database()));
@@ -266,32 +270,90 @@ void TerminatedSessions(int workers, int seconds)
     QElapsedTimer t;
     t.start();
     auto *rng = QRandomGenerator::global();
-    while (t.elapsed() < seconds * 1000) {
+    const auto running = [&] {
+        return std::any_of(ps.begin(), ps.end(), [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    };
+    while (running() && t.elapsed() < 600000) {
         QThread::msleep(100 + rng->bounded(300));
+        for (QProcess *p : ps)
+            p->waitForFinished(0);
         const TPgResult r = admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ? "
                                                       "AND application_name = 'Veltika' AND pid <> pg_backend_pid() "
                                                       "ORDER BY random() LIMIT 1"),
                                        QVariantList{folder.database()});
         terminated += int(r.rows.size());
     }
-    for (QProcess *p : ps)
-        ::kill(pid_t(p->processId()), SIGKILL);
     int failed = 0, notStarted = 0;
     qint64 longest = 0;
     Finish(ps, &failed, &longest, &notStarted);
+    const double secs = t.elapsed() / 1000.0;
     QThread::msleep(500);
     const TServerCheck c = Check(folder, logs);
-    Out(QStringLiteral("- sessions terminated while %1 processes register for %2 s: %3 sessions ended by the server; "
-                       "reported stored %4, rows stored %5, missing %6, duplicates %7, gaps %8, idle in transaction %9")
+    Out(QStringLiteral("- %1 × %2 registrations in %3 s while the server ended %4 of their sessions: reported stored %5, "
+                       "rows stored %6, missing %7, duplicates %8, gaps %9, idle in transaction %10, stores refused %11")
             .arg(workers)
-            .arg(seconds)
+            .arg(count)
+            .arg(secs, 0, 'f', 1)
             .arg(terminated)
             .arg(c.confirmed)
             .arg(c.rows)
             .arg(c.missing)
             .arg(c.duplicates)
             .arg(c.gaps)
-            .arg(c.idleInTransaction));
+            .arg(c.idleInTransaction)
+            .arg(failed));
+}
+
+// Another session holds the numbering lock of type 1's group (the data module's advisory
+// lock of a store: year key 0x56450000 + year, group = the type for a type of its own) for
+// 1, 5 and 30 s; a registration of this process is timed against it.
+void HeldGroupLock(const QList<int> &holdsS)
+{
+    Out(QStringLiteral("| group lock held | store: waited, ms | store result | idle in transaction after |"));
+    Out(QStringLiteral("|---|---|---|---|"));
+    const int year = QDate::currentDate().year();
+    for (int hold : holdsS) {
+        TServerFolder folder;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        SetSessionDate(QDate::currentDate());
+        QString result = QStringLiteral("stored");
+        qint64 waited = 0;
+        {
+            TDB db;
+            db.CheckLogin(AdminUserName(), QString());
+            db.SetInquiryType(1);
+            db.NewInquiry();
+            db.zInquiry.setValue(QStringLiteral("subject"), QStringLiteral("при блокировке"));
+            db.zInquiry.setValue(QStringLiteral("declarant"), QStringLiteral("Заявитель"));
+            db.zInquiry.setValue(QStringLiteral("topic_id"), 1);
+            std::atomic<bool> locked = false;
+            std::thread holder([&] {
+                TPgConnection c(ServerParams(folder.database()));
+                c.open();
+                c.exec(QStringLiteral("BEGIN"));
+                c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(0x56450000 + year));
+                locked = true;
+                QThread::msleep(ulong(hold) * 1000);
+                c.exec(QStringLiteral("COMMIT"));
+            });
+            while (!locked)
+                QThread::msleep(1);
+            QElapsedTimer t;
+            t.start();
+            try {
+                db.zInquiry.post();
+            } catch (const TDbError &e) {
+                result = QStringLiteral("«%1»").arg(e.message().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                if (db.zInquiry.isEditing())
+                    db.zInquiry.cancel();
+            }
+            waited = t.elapsed();
+            holder.join();
+        }
+        QDir::setCurrent(old);
+        Out(QStringLiteral("| %1 s | %2 | %3 | %4 |").arg(hold).arg(waited).arg(result).arg(Check(folder, {}).idleInTransaction));
+    }
 }
 
 } // namespace
@@ -308,7 +370,9 @@ int ServerRuns(bool quick)
         Out(QStringLiteral("\n## kill -9 on the server"));
         KillRounds(quick ? 3 : 20);
         Out(QStringLiteral("\n## Sessions terminated by the server"));
-        TerminatedSessions(8, quick ? 5 : 20);
+        TerminatedSessions(8, 100);
+        Out(QStringLiteral("\n## A numbering group's lock held by another session"));
+        HeldGroupLock(quick ? QList<int>{1} : QList<int>{1, 5, 30});
     } catch (const TDbError &e) {
         std::fprintf(stderr, "stress server: %s\n", e.message().toUtf8().constData());
         return 1;
