@@ -5,6 +5,7 @@
 // library directly. Prints a Markdown report (docs/reliability.md).
 //
 //   stress all [--quick]                          the whole matrix
+//   stress server [--quick]                       the same workstations on a database server (stressserver.cpp)
 //   stress worker <folder> <count> <types> <log>  one registering workstation (used by all)
 
 #include "statement.h"
@@ -424,14 +425,18 @@ void BackupCost(int rows)
 
 } // namespace
 
+int ServerRuns(bool quick); // stressserver.cpp
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("worker") && args.size() >= 6)
         return Worker(args.at(2), args.at(3).toInt(), args.at(4).split(QLatin1Char(',')), args.at(5));
+    if (args.value(1) == QLatin1String("server"))
+        return ServerRuns(args.contains(QStringLiteral("--quick")));
     if (args.value(1) != QLatin1String("all")) {
-        std::fprintf(stderr, "usage: stress all [--quick]\n");
+        std::fprintf(stderr, "usage: stress all|server [--quick]\n");
         return 2;
     }
     const bool quick = args.contains(QStringLiteral("--quick"));

@@ -8,10 +8,10 @@
 
 namespace {
 
-// The server's own words below the message.
+// The server's own words below the message (libpq's line breaks and indents made blanks).
 QString withServerText(const QString &text, const QString &detail)
 {
-    return detail.isEmpty() ? text : text + QStringLiteral("\r\n\r\nСообщение сервера: ") + detail;
+    return detail.isEmpty() ? text : text + QStringLiteral("\r\n\r\nСообщение сервера: ") + detail.simplified();
 }
 
 // Whether Inquiry.ini keeps a sealed password that cannot be opened here (another user's
