@@ -1,7 +1,7 @@
 // bench_data: time and memory of the data module's operations on demo journals, each
 // beside the same work done directly through the sqlite3 C library on the same file.
 //
-//   bench_data [--dir <folder>] [--sizes 10000,100000] [--runs N]
+//   bench_data [--dir <folder>] [--sizes 10000,100000] [--runs N] [--only <text>]
 //
 // For every size a demo program folder is made by the makedemo library (fixed seed, the
 // year 2025 with 15 December as today), or reused from <folder>/<size> when --dir names a
@@ -258,8 +258,8 @@ std::vector<TRowMemory> g_rowMemory;
 
 class TDataBench {
 public:
-    TDataBench(const QString &folder, int size, int runs, std::vector<TResult> &results)
-        : m_folder(folder), m_size(size), m_runs(runs), m_results(results),
+    TDataBench(const QString &folder, int size, int runs, const QString &only, std::vector<TResult> &results)
+        : m_folder(folder), m_size(size), m_runs(runs), m_only(only), m_results(results),
           m_table("inquiries" + std::to_string(kYear)), m_file(Utf8(QDir(folder).filePath("inquiry.sdb")))
     {
     }
@@ -271,18 +271,29 @@ public:
         m_direct->exec("PRAGMA busy_timeout = 1500");
         chooseKeys();
 
-        openJournal();
+        if (wanted("open the journal"))
+            openJournal();
         m_db = newTdb();
-        measureRowMemory();
-        m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
-        reopenJournal();
-        menuFilter();
-        locate("reg_id", "123", "reg_id \"123\"");
-        locate("declarant", m_declarantKey, "declarant \"" + m_declarantKey + "\"");
-        searchFilter();
-        findDoubles();
-        userCounters();
-        store();
+        if (m_only.isEmpty())
+            measureRowMemory();
+        if (wanted("LocateInquiry") || wanted("search filter"))
+            m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
+        if (wanted("close + open"))
+            reopenJournal();
+        if (wanted("ApplyFilters"))
+            menuFilter();
+        if (wanted("LocateInquiry")) {
+            locate("reg_id", "123", "reg_id \"123\"");
+            locate("declarant", m_declarantKey, "declarant \"" + m_declarantKey + "\"");
+        }
+        if (wanted("search filter"))
+            searchFilter();
+        if (wanted("FindDoubles"))
+            findDoubles();
+        if (wanted("UserCounters"))
+            userCounters();
+        if (wanted("store"))
+            store();
 
         m_db.reset();
         m_direct.reset();
@@ -290,6 +301,8 @@ public:
     }
 
 private:
+    bool wanted(const char *operation) const { return QString::fromUtf8(operation).contains(m_only); }
+
     void add(const std::string &operation, const TSample &ours, const TSample &direct)
     {
         m_results.push_back({operation, m_size, ours, direct});
@@ -694,6 +707,7 @@ private:
     QString m_folder;
     int m_size;
     int m_runs;
+    QString m_only;
     std::vector<TResult> &m_results;
     std::string m_table;
     std::string m_file;
@@ -738,7 +752,7 @@ int main(int argc, char *argv[])
         for (int size : options.sizes) {
             const QString folder = root.filePath(QString::number(size));
             MakeDemo(folder, size);
-            TDataBench(folder, size, options.runs, results).run();
+            TDataBench(folder, size, options.runs, options.only, results).run();
         }
         PrintTable(results, loadBefore);
     } catch (const std::exception &e) {

@@ -2,12 +2,16 @@
 // one plain SQL aggregate through the sqlite3 C library that gives the same figures (they are
 // compared; a mismatch fails the run).
 //
-//   bench_reports [--dir <folder>] [--size N] [--years N] [--runs N] [--engine "PRAGMA ...; ..."]
+//   bench_reports [--dir <folder>] [--size N] [--years N] [--runs N] [--only <text>]
+//                 [--engine "PRAGMA ...; ..."]
 //
 // The demo folder (default: a temporary one) holds `years` years of `size` inquiries each up
 // to 2025, made by the makedemo library with a fixed seed, or is reused when it already holds
 // exactly that many. Each report covers all the years; the document-use and yearly reports
-// the last year. The Markdown table goes to stdout, progress to stderr.
+// the last year. Below the reports, the charts window's counts (ChartCounts opened) beside
+// one grouped count through the view over all years; the counts are compared.
+// `--only <text>` measures only the rows whose name holds the text ("chart", "document").
+// The Markdown table goes to stdout, progress to stderr.
 
 #include "benchutil.h"
 #include "generator.h"
@@ -22,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -89,7 +94,7 @@ struct TCase {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString dir;
+    QString dir, only;
     int size = 100000, years = 10, runs = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -99,6 +104,8 @@ int main(int argc, char **argv)
             size = args[i + 1].toInt();
         else if (args[i] == "--engine")
             UseEngineSettings(args[i + 1]);
+        else if (args[i] == "--only")
+            only = args[i + 1];
         else if (args[i] == "--years")
             years = args[i + 1].toInt();
         else if (args[i] == "--runs")
@@ -232,6 +239,8 @@ int main(int argc, char **argv)
     std::printf("| report | ours: ms | ours: peak MB | SQL aggregate: ms | ratio |\n|---|---:|---:|---:|---:|\n");
     const QString out = temp.filePath("report.xlsx");
     for (const TCase &c : cases) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
         Note(std::string("report: ") + c.name);
         std::unique_ptr<TWorkbook> kept;
         const TSample ours = Measure(runs, [&] {
@@ -246,6 +255,47 @@ int main(int argc, char **argv)
         TWorkbook book;
         tdb.WriteReport(book, c.request);
         c.compare(book, rows);
+        std::printf("| %s | %s | %s | %s | %.1f |\n", c.name, Ms(ours.ms).c_str(), PeakMb(ours).c_str(),
+                    Ms(direct.ms).c_str(), direct.ms > 0 ? ours.ms / direct.ms : 0.0);
+    }
+
+    // The charts: the counts of one chart over all the years, beside the same counts grouped
+    // through the view; the sorted counts of both must agree.
+    struct TChart {
+        const char *name;
+        int dependOn, countKind;
+        const char *key, *lookup;
+    };
+    const TChart charts[] = {
+        {"chart: types, received", 0, 0, "inquiry_type", "v_inqtype"},
+        {"chart: topics, received", 1, 0, "topic_id", "v_topic"},
+        {"chart: executors, executed", 3, 1, "user_id", "v_user"},
+        {"chart: ways of delivery, executed", 6, 1, "sentby_id", "v_sentby"},
+    };
+    for (const TChart &c : charts) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
+        Note(c.name);
+        std::vector<long long> oursCounts, plainCounts;
+        const TSample ours = Measure(runs, [&] {
+            const std::unique_ptr<TQuery> q = tdb.ChartCounts(0, c.dependOn, c.countKind, first, last);
+            q->open();
+            oursCounts.clear();
+            for (int r = 0; r < q->recordCount(); ++r)
+                oursCounts.push_back(q->valueAt(r, 0).toLongLong());
+        });
+        const std::string date = c.countKind == 1 ? "result_date" : "reg_date";
+        const std::string sql = std::string("SELECT COUNT(*) FROM inquiries_all WHERE ") + date + " BETWEEN " + s
+                                + " AND " + e + " AND " + c.key + " IN (SELECT id FROM " + c.lookup + ") GROUP BY "
+                                + c.key;
+        const TSample direct = Measure(runs, [&] {
+            plainCounts.clear();
+            for (const auto &row : Aggregate(db, sql))
+                plainCounts.push_back(row.at(0));
+        });
+        std::sort(oursCounts.begin(), oursCounts.end());
+        std::sort(plainCounts.begin(), plainCounts.end());
+        Check(oursCounts == plainCounts, c.name);
         std::printf("| %s | %s | %s | %s | %.1f |\n", c.name, Ms(ours.ms).c_str(), PeakMb(ours).c_str(),
                     Ms(direct.ms).c_str(), direct.ms > 0 ? ours.ms / direct.ms : 0.0);
     }

@@ -244,9 +244,11 @@ TBenchOptions ParseBenchOptions(const QStringList &args, const std::string &prog
             o.runs = std::max(1, args.at(++i).toInt());
         } else if (a == QLatin1String("--engine") && hasValue) {
             o.engine = UseEngineSettings(args.at(++i));
+        } else if (a == QLatin1String("--only") && hasValue) {
+            o.only = args.at(++i);
         } else {
             throw std::runtime_error("usage: " + program +
-                                     " [--dir <folder>] [--sizes 10000,100000] [--runs N] [--engine \"PRAGMA ...; ...\"]");
+                                     " [--dir <folder>] [--sizes 10000,100000] [--runs N] [--engine \"PRAGMA ...; ...\"] [--only <text>]");
         }
     }
     return o;

@@ -45,6 +45,8 @@ QString TSqlReader::text(int column) const
     return bytes.data() ? QString::fromUtf8(bytes) : QString();
 }
 
+QByteArrayView TSqlReader::utf8(int column) const { return m_stmt->utf8(column); }
+
 TMoney TSqlReader::money(int column) const
 {
     switch (m_stmt->type(column)) {

@@ -30,6 +30,8 @@ public:
     qint64 integer(int column) const; // null and text that is no number read as 0
     double real(int column) const;
     QString text(int column) const;   // null reads as ""
+    // The engine's UTF-8 bytes of a value, valid until the next row; no bytes for null.
+    QByteArrayView utf8(int column) const;
     TMoney money(int column) const;
     QVariant value(int column) const; // as stored: null, integer, real, text
     // The whole date of a stored date (its first ten characters, "yyyy-mm-dd") as a day number;

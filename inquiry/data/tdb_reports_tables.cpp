@@ -9,21 +9,21 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
+// Read through a statement, so that a busy or damaged database fails the report.
+bool TableExists(const TConnection &connection, const QString &name)
+{
+    return SqlCount(connection, TableCountSql(connection, name)) > 0;
+}
+
 bool IsBlankNumber(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String(" ") || text == QLatin1String("  ");
-}
-
-bool TableExists(const TConnection &connection, const QString &name)
-{
-    // The name is one of ours (a fixed stem and a year), never user text.
-    return SqlCount(connection, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                                    .arg(name))
-           > 0;
 }
 
 } // namespace
@@ -102,9 +102,12 @@ void TDB::ReportDocumentUse(TWorkbook &book, int type, int user, const QDate &st
     if (!topics.isEmpty())
         cond += QStringLiteral(" AND topic_id IN (") + topics + QLatin1Char(')');
 
-    // One grouped read of the period: the counts by fund and inventory; the funds' totals
-    // and both orders are made here, so the engine's order of groups is never relied on.
-    // Texts are ordered as the engine orders them (by their bytes), a missing fund or
+    // The counts by fund and inventory, made here from one read of the period's documents:
+    // the documents are many and the pairs of fund and inventory few, and grouping them in the
+    // engine sorted every document in a temporary tree. The pairs are told apart by their
+    // bytes, a missing value apart from an empty one, as the engine groups them. The funds'
+    // totals and both orders are made here too, so the engine's order of rows is never relied
+    // on; texts are ordered as the engine orders them (by their bytes), a missing fund or
     // inventory first.
     struct Inventory {
         bool opisNull;
@@ -119,24 +122,46 @@ void TDB::ReportDocumentUse(TWorkbook &book, int type, int user, const QDate &st
         qint64 quantity = 0;
         std::vector<Inventory> inventories;
     };
+    struct Pair {
+        bool fundNull = false, opisNull = false;
+        QByteArray fund, opis;
+        qint64 quantity = 0;
+    };
+    std::unordered_map<std::string, Pair> pairs;
+    {
+        TSqlReader q(zServer, QStringLiteral("SELECT d.fund_num, d.opis FROM ") + docs + QStringLiteral(" d JOIN ") + inqs
+                                  + QStringLiteral(" i ON i.id = d.inquiry_id WHERE ") + cond);
+        std::string key; // per value: null or not, its length, its bytes
+        while (q.next()) {
+            key.clear();
+            for (int c = 0; c < 2; ++c) {
+                const QByteArrayView bytes = q.utf8(c);
+                const quint32 size = quint32(bytes.size());
+                key.push_back(q.isNull(c) ? '\0' : '\1');
+                key.append(reinterpret_cast<const char *>(&size), sizeof size);
+                if (size > 0)
+                    key.append(bytes.data(), size);
+            }
+            const auto [at, added] = pairs.try_emplace(key);
+            if (added)
+                at->second = {q.isNull(0), q.isNull(1), q.utf8(0).toByteArray(), q.utf8(1).toByteArray(), 0};
+            ++at->second.quantity;
+        }
+    }
     std::vector<Fund> funds;
     {
-        TSqlReader q(zServer, QStringLiteral("SELECT d.fund_num, d.opis, COUNT(*) FROM ") + docs + QStringLiteral(" d JOIN ")
-                                  + inqs + QStringLiteral(" i ON i.id = d.inquiry_id WHERE ") + cond
-                                  + QStringLiteral(" GROUP BY d.fund_num, d.opis"));
         std::map<std::pair<bool, QByteArray>, size_t> fundAt;
-        while (q.next()) {
-            const QString fund = q.text(0);
-            const std::pair<bool, QByteArray> key{!q.isNull(0), fund.toUtf8()};
+        for (const auto &entry : pairs) {
+            const Pair &p = entry.second;
+            const std::pair<bool, QByteArray> key{!p.fundNull, p.fund};
             auto at = fundAt.find(key);
             if (at == fundAt.end()) {
                 at = fundAt.emplace(key, funds.size()).first;
-                funds.push_back({q.isNull(0), key.second, fund, 0, {}});
+                funds.push_back({p.fundNull, p.fund, p.fundNull ? QString() : QString::fromUtf8(p.fund), 0, {}});
             }
             Fund &f = funds[at->second];
-            const QString opis = q.text(1);
-            f.quantity += q.integer(2);
-            f.inventories.push_back({q.isNull(1), opis.toUtf8(), opis, q.integer(2)});
+            f.quantity += p.quantity;
+            f.inventories.push_back({p.opisNull, p.opis, p.opisNull ? QString() : QString::fromUtf8(p.opis), p.quantity});
         }
     }
     const auto textBefore = [](bool aNull, const QByteArray &a, bool bNull, const QByteArray &b) {

@@ -2,8 +2,7 @@
 
 #include "statement.h"
 
-#include <QStringDecoder>
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,6 +42,40 @@ QString DateTextOf(quint64 digits)
         digits /= 10;
     }
     return QString(reinterpret_cast<const QChar *>(out), 10);
+}
+
+// Decodes UTF-8 made of one-, two- and three-byte sequences (Latin and Cyrillic letters,
+// digits, signs such as "№" and dashes: nearly every text of the journal) into out, which
+// has room for size units; the number of units, or -1 for anything else (a four-byte
+// sequence, an encoded surrogate, a malformed byte), which the careful decoder then takes.
+qsizetype DecodeCommonUtf8(const char *utf8, qsizetype size, char16_t *out)
+{
+    const auto *p = reinterpret_cast<const uchar *>(utf8);
+    const uchar *end = p + size;
+    char16_t *o = out;
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return -1;
+            *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return -1;
+            const char16_t unit = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF))
+                return -1; // an overlong form or an encoded surrogate
+            *o++ = unit;
+            p += 3;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
 }
 
 quint64 DoubleBits(double d)
@@ -116,21 +149,18 @@ void TRowStore::appendText(Column &c, const char *utf8, int size)
         c.words.push_back(quint64(date));
         return;
     }
-    if (size > 0 && !IsPlainDbText(utf8, size)) {
+    // Decoded into a buffer kept for every text (an arena grown only by the units decoded,
+    // with no filling in advance), then appended.
+    static thread_local std::vector<char16_t> buffer;
+    if (buffer.size() < size_t(size))
+        buffer.resize(std::max(size_t(size), size_t(4096)));
+    const qsizetype length = DecodeCommonUtf8(utf8, size, buffer.data());
+    if (length < 0) {
         const QString text = DecodeDbText(utf8, size);
         appendTextUnits(c, text.constData(), text.size());
         return;
     }
-    // Decoded straight into the arena: no string of its own for any cell.
-    static thread_local QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const size_t offset = c.arena.size();
-    c.arena.resize(offset + size_t(size)); // a UTF-8 byte makes at most one UTF-16 unit
-    QChar *begin = reinterpret_cast<QChar *>(c.arena.data() + offset);
-    const QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8, size));
-    const size_t length = size_t(end - begin);
-    c.arena.resize(offset + length);
-    c.kinds.push_back(Text);
-    c.words.push_back((quint64(offset) << kLengthBits) | quint64(length));
+    appendTextUnits(c, reinterpret_cast<const QChar *>(buffer.data()), length);
 }
 
 void TRowStore::appendUtf8(int column, const char *utf8, int size)
@@ -171,11 +201,14 @@ void TRowStore::removeRow(int row)
 namespace {
 
 // Growing by doubling leaves up to half of an array unused; storage kept from an earlier,
-// larger read may leave more. Only what is beyond twice the need (and a little) goes back.
+// larger read may leave more. Only what is beyond twice the need (and a little) goes back,
+// or for a first read a quarter: an arena reserved by the estimate of its texts (an eighth
+// above their average, reserveLike) is kept when the estimate was near, since copying it
+// would cost more than the pages never touched beyond its end.
 template <typename T> void ShrinkIfLoose(std::vector<T> &v, bool recycled)
 {
     const size_t need = v.size();
-    const size_t slack = recycled ? need + 4096 : need / 8 + 1024;
+    const size_t slack = recycled ? need + 4096 : need / 4 + 1024;
     if (v.capacity() > need + slack)
         v.shrink_to_fit();
 }

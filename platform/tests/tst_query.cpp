@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "queryfixture.h"
+#include "statement.h"
 
 using namespace QueryFixture;
 
@@ -215,6 +216,26 @@ private slots:
         QCOMPARE(q->value(QStringLiteral("t")).toString(), texts.at(1));
         QCOMPARE(q->value(QStringLiteral("d")).toString(), QStringLiteral("2025-12-31"));
         QVERIFY(q->rowMemoryBytes() > 0);
+    }
+
+    // Bytes stored by other programs, whatever they are, read as the careful decoder reads
+    // them: common letters and signs, four-byte sequences, encoded surrogates, a byte order
+    // mark, overlong forms, cut and stray sequences.
+    void storedBytesReadAsTheCarefulDecoderReadsThem()
+    {
+        const QList<QByteArray> stored = {
+            QByteArray("\xE2\x84\x96 5 \xE2\x80\x94 \xC2\xAB\xD0\xB4\xD0\xB0\xC2\xBB"), // "№ 5 — «да»"
+            QByteArray("\xF0\x9F\x8C\xB2"), QByteArray("a\xED\xA0\x80" "b"), QByteArray("\xEF\xBB\xBF" "A"),
+            QByteArray("\xC0\xAF"), QByteArray("\xE0\x80\xAF"), QByteArray("x\xE2\x82"), QByteArray("x\xD0"),
+            QByteArray("\x80x"), QByteArray("\xD0x"), QByteArray("\xEF\xBF\xBD"), QByteArray("\xFFz")};
+        exec(QStringLiteral("CREATE TABLE raw (id integer PRIMARY KEY, t text)"));
+        for (const QByteArray &bytes : stored)
+            exec(QStringLiteral("INSERT INTO raw (t) VALUES (CAST(x'%1' AS TEXT))").arg(QString::fromLatin1(bytes.toHex())));
+        auto q = journal(QStringLiteral("SELECT t FROM raw ORDER BY id"));
+        QCOMPARE(q->recordCount(), int(stored.size()));
+        for (int r = 0; r < stored.size(); ++r)
+            QCOMPARE(q->valueAt(r, 0).toString(), DecodeDbText(stored.at(r).constData(), stored.at(r).size()));
+        QCOMPARE(q->valueAt(0, 0).toString(), QStringLiteral("№ 5 — «да»"));
     }
 
     void numbersFromValues_data()
