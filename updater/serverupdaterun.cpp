@@ -160,16 +160,11 @@ bool TServerUpdateRun::open()
     // Every journal session holds the lock shared: while one is connected the updater
     // waits for it no longer than a lock of the file.
     try {
-        QElapsedTimer waited;
-        waited.start();
-        while (!HoldJournalExclusive(m_connection)) {
-            if (waited.elapsed() >= busyTimeoutMs) {
-                m_connection.close();
-                m_error = QStringLiteral("База данных занята другой программой. Закройте программу «Велтика» "
-                                         "на всех компьютерах и повторите обновление.");
-                return false;
-            }
-            QThread::msleep(100);
+        if (!takeLock()) {
+            m_connection.close();
+            m_error = QStringLiteral("База данных занята другой программой. Закройте программу «Велтика» "
+                                     "на всех компьютерах и повторите обновление.");
+            return false;
         }
     } catch (const TDbError &e) {
         m_connection.close();
@@ -177,6 +172,20 @@ bool TServerUpdateRun::open()
         return false;
     }
     m_recovery = recoverInterrupted();
+    return true;
+}
+
+bool TServerUpdateRun::takeLock()
+{
+    // A session that has just ended may hold the lock for a moment longer (its process is
+    // still going): the lock is asked for again until the busy timeout has passed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!HoldJournalExclusive(m_connection)) {
+        if (waited.elapsed() >= busyTimeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
     return true;
 }
 
@@ -416,7 +425,7 @@ bool TServerUpdateRun::commit()
         const TPgError *lost = dynamic_cast<const TPgError *>(&e);
         if (lost && lost->kind() == TPgErrorKind::Lost && m_connection.open()) {
             try {
-                HoldJournalExclusive(m_connection);
+                takeLock();
             } catch (const TDbError &) {
             }
             if (!appliedAt(m_checksum, nullptr).isEmpty())

@@ -49,6 +49,8 @@ protected:
 
 private:
     static bool progressHandler(void *self);
+    // Takes the journal lock exclusively, waiting up to the busy timeout; throws TDbError.
+    bool takeLock();
     QString recoverInterrupted();
     bool refuseOutsideTransaction(int first, int last);
     bool copyDatabase();
