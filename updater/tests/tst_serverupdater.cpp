@@ -53,6 +53,7 @@ private slots:
     void journalAndUpdaterKeepEachOtherOut();
     void stopCancelsTheStatementOnTheServer();
     void sessionLostBeforeCommit();
+    void sessionLostWhileOpen();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -338,6 +339,40 @@ void TestServerUpdater::sessionLostBeforeCommit()
     const auto journal = PgTestServer::connectionTo(m_db->params());
     QVERIFY(journal->open());
     QVERIFY(!HoldJournalShared(*journal));
+}
+
+void TestServerUpdater::sessionLostWhileOpen()
+{
+    REQUIRE_PG_SERVER();
+    // The server ends the updater's session while its window waits: the run opens a new
+    // one with the lock; when a journal got in meanwhile the run stops before anything.
+    writeScript("s.sql", "ALTER TABLE settings ADD COLUMN extra int;\n");
+    const auto endUpdaterSession = [&] {
+        TPgConnection admin(m_db->params());
+        admin.open();
+        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' "
+                   "AND granted AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+    };
+    const auto journal = PgTestServer::connectionTo(m_db->params());
+    {
+        TServerUpdateRun run(m_dir->path());
+        run.busyTimeoutMs = 300;
+        QVERIFY(run.open());
+        QVERIFY(run.loadScript(path("s.sql")));
+        endUpdaterSession();
+        QVERIFY(journal->open());
+        QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 5000);
+        QVERIFY(!run.runScript());
+        QVERIFY2(run.errorText().startsWith("База данных занята другой программой."), qPrintable(run.errorText()));
+        QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 0);
+    }
+    journal->close();
+    TServerUpdateRun run(m_dir->path());
+    QVERIFY(run.open());
+    QVERIFY(run.loadScript(path("s.sql")));
+    endUpdaterSession();
+    QVERIFY2(run.runScript(), qPrintable(run.errorText()));
+    QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 1);
 }
 
 QTEST_MAIN(TestServerUpdater)
