@@ -1,6 +1,7 @@
 #include "journalfilters.h"
 
 #include "pattern.h"
+#include "reportdialect.h"
 #include "tdb.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ QString D(const QDate &d) { return SqlDate(d); }
 
 QString ExecutedWithinCondition(int days)
 {
-    return QStringLiteral("(julianday(result_date) - julianday(reg_date)) ") +
+    return QLatin1Char('(') + SqlDaysBetween(QStringLiteral("reg_date"), QStringLiteral("result_date")) + QStringLiteral(") ") +
            (days > 0 ? QStringLiteral("<") : QStringLiteral(">")) + QLatin1Char(' ') +
            QString::number(qAbs(days));
 }

@@ -4,6 +4,7 @@
 #include "journallock.h"
 #include "password.h"
 #include "pgengine.h"
+#include "reportdialect.h"
 #include "secret.h"
 #include "statement.h"
 
@@ -57,7 +58,7 @@ QString TFilterList::conditionText() const { return conditions().join(QStringLit
 
 QString SqlDate(const QDate &date)
 {
-    return QLatin1Char('"') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('"');
+    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
 }
 
 TDB::TDB(QObject *parent) : QObject(parent)
@@ -87,33 +88,34 @@ void TDB::setUpDatasets()
     zInquiry.beforePost = [this](TQuery &q) { zInquiryBeforePost(q); };
     zInquiry.onPostError = [this](TQuery &q, const TDbError &e) { return zInquiryPostError(q, e); };
     zInquiry.beforeClose = [this](TQuery &q) { zInquiryBeforeClose(q); };
-    zTopics.setSql(QStringLiteral("SELECT * FROM v_topic"));
+    zTopics.setSql(QStringLiteral("SELECT * FROM v_topic ORDER BY id"));
     zTopics.setReadOnly(true);
-    zUsers.setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
+    zUsers.setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name, id"));
     zUsers.setReadOnly(true);
-    zStatus.setSql(QStringLiteral("SELECT * FROM v_status"));
+    zStatus.setSql(QStringLiteral("SELECT * FROM v_status ORDER BY id"));
     zStatus.setReadOnly(true);
-    zSource.setSql(QStringLiteral("SELECT * FROM v_source"));
+    zSource.setSql(QStringLiteral("SELECT * FROM v_source ORDER BY id"));
     zSource.setReadOnly(true);
-    zResults.setSql(QStringLiteral("SELECT * FROM v_result ORDER BY ord ASC"));
+    zResults.setSql(QStringLiteral("SELECT * FROM v_result ORDER BY ord ASC, id"));
     zResults.setReadOnly(true);
-    zITypes.setSql(QStringLiteral("SELECT * FROM v_inqtype"));
+    zITypes.setSql(QStringLiteral("SELECT * FROM v_inqtype ORDER BY id"));
     zITypes.setReadOnly(true);
     zDoubles.setReadOnly(true);
-    zOrgs.setSql(QStringLiteral("SELECT * FROM organisations ORDER BY name ASC"));
+    zOrgs.setSql(QStringLiteral("SELECT * FROM organisations ORDER BY name ASC, id"));
     zOrgs.setMaster(&zStatus, QStringLiteral("id"), QStringLiteral("status"));
-    zDocs.setSql(QStringLiteral("SELECT * FROM documents"));
+    zDocs.setSql(QStringList{QStringLiteral("SELECT * FROM documents"), QStringLiteral("ORDER BY id")});
     zDocs.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
     zDocs.afterPost = [this](TQuery &q) { zDocsAfterPost(q); };
     zDocs.onNewRecord = [this](TQuery &q) { zDocsNewRecord(q); };
     zDocs.beforePost = [this](TQuery &q) { zDocsBeforePost(q); };
-    zFiles.setSql(QStringLiteral("SELECT * FROM attachments"));
+    zFiles.setSql(QStringList{QStringLiteral("SELECT * FROM attachments"), QStringLiteral("ORDER BY id")});
     zFiles.setMaster(&zInquiry, QStringLiteral("id"), QStringLiteral("inquiry_id"));
     zTemplates.setSql(QStringList{QStringLiteral("SELECT * FROM templates"),
-                                  QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)")});
+                                  QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)"),
+                                  QStringLiteral("ORDER BY id")});
     zTemplates.setParam(QStringLiteral("topic"), 0);
     zTemplates.setParam(QStringLiteral("result"), 0);
-    zATpls.setSql(QStringLiteral("SELECT * FROM a_templates"));
+    zATpls.setSql(QStringList{QStringLiteral("SELECT * FROM a_templates"), QStringLiteral(" "), QStringLiteral("ORDER BY id")});
 }
 
 void TDB::DataModuleCreate()
@@ -145,6 +147,7 @@ void TDB::DataModuleCreate()
     zServer.protocol = protocol.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0 ? TDbProtocol::Server
                                                                                                : TDbProtocol::File;
     zServer.port = cfg.readInteger(kSql, QStringLiteral("port"), 5432);
+    SetConditionDialect(zServer.protocol);
     zServer.hostName = cfg.readString(kSql, QStringLiteral("hostname"), QStringLiteral("localhost"));
     zServer.userName = cfg.readString(kSql, QStringLiteral("username"), QStringLiteral("root"));
     // Passwords are kept sealed; a clear value of an older file reads as it is.
@@ -260,7 +263,7 @@ void TDB::DataModuleCreate()
 bool TDB::hasAnyTable()
 {
     // The first read of the file: a damaged file or a file of another kind fails here.
-    TStatement q(zServer, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+    TStatement q(zServer, TableCountSql(zServer));
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
@@ -333,7 +336,8 @@ void TDB::buildDoublesQuery()
     const int y = Session().CurrentYear;
     zDoubles.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries%1").arg(y), QString(),
                                 QStringLiteral("UNION SELECT * FROM inquiries%1").arg(y - 1), QString(),
-                                QStringLiteral("UNION SELECT * FROM inquiries%1").arg(y - 2), QString()});
+                                QStringLiteral("UNION SELECT * FROM inquiries%1").arg(y - 2), QString(),
+                                QStringLiteral("ORDER BY id")});
 }
 
 qint64 TDB::scalar(const QString &sql)

@@ -541,7 +541,8 @@ private:
     qint64 scalar(const QString &sql); // first column of the first row as an integer, 0 when none
 };
 
-// A date in the one form SQL text uses: "yyyy-mm-dd" in double quotes.
+// A date in the one form SQL text uses: 'yyyy-mm-dd' in single quotes (a string literal on
+// every engine; double quotes name a column).
 QString SqlDate(const QDate &date);
 
 // The message for a field that must be one line but holds a line break or another

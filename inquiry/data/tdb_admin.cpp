@@ -70,7 +70,7 @@ QString OneLineFieldMessage(const QString &caption)
 
 std::unique_ptr<TQuery> TDB::NewUsersQuery(std::function<QString()> typedPassword)
 {
-    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_user")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_user ORDER BY id")});
     q->beforePost = [typedPassword](TQuery &users) {
         // A user without a name is never stored: the row stays in editing for the name.
         if (users.asString(QStringLiteral("user_name")).isEmpty())
@@ -101,7 +101,7 @@ QList<QPair<QString, QVariant>> TDB::NewTypeDefaults()
 
 std::unique_ptr<TQuery> TDB::NewTypesQuery()
 {
-    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_inqtype")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_inqtype ORDER BY id")});
     q->onNewRecord = [](TQuery &types) {
         for (const auto &[field, value] : NewTypeDefaults())
             types.setValue(field, value);
@@ -141,7 +141,7 @@ std::unique_ptr<TQuery> TDB::NewTypesQuery()
 
 std::unique_ptr<TQuery> TDB::NewTopicsQuery()
 {
-    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_topic")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_topic ORDER BY id")});
     q->beforePost = [](TQuery &topics) {
         requireText(topics, QStringLiteral("topic_name"), QStringLiteral("Наименование"));
         requireOneLine(topics, {{QStringLiteral("topic_name"), QStringLiteral("Наименование")}});
@@ -151,7 +151,7 @@ std::unique_ptr<TQuery> TDB::NewTopicsQuery()
 
 std::unique_ptr<TQuery> TDB::NewStatusesQuery()
 {
-    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_status")});
+    auto q = editable(zServer, {QStringLiteral("SELECT * FROM v_status ORDER BY id")});
     q->beforePost = [](TQuery &statuses) {
         requireText(statuses, QStringLiteral("status_name"), QStringLiteral("Наименование"));
         requireOneLine(statuses, {{QStringLiteral("status_name"), QStringLiteral("Наименование")}});
@@ -162,7 +162,7 @@ std::unique_ptr<TQuery> TDB::NewStatusesQuery()
 std::unique_ptr<TQuery> TDB::NewOrganisationsQuery()
 {
     auto q = editable(zServer, {QStringLiteral("SELECT * FROM organisations"), QStringLiteral(" "),
-                                QStringLiteral("ORDER BY count DESC")});
+                                QStringLiteral("ORDER BY count DESC, id")});
     q->beforePost = [](TQuery &orgs) {
         requireText(orgs, QStringLiteral("name"), QStringLiteral("Наименование"));
         requireOneLine(orgs, {{QStringLiteral("name"), QStringLiteral("Наименование")},

@@ -106,7 +106,7 @@ void TDB::OpenCardDetails()
         // A year without its tables gives an empty list of the same columns.
         const bool exists = zServer.hasTable(table);
         q.setSql(QStringList{QStringLiteral("SELECT * FROM ") + (exists ? table : fallback),
-                             exists ? QStringLiteral("WHERE inquiry_id = :id") : QStringLiteral("WHERE 0")});
+                             exists ? QStringLiteral("WHERE inquiry_id = :id") : QStringLiteral("WHERE 1 = 0")});
         q.setParam(QStringLiteral("id"), id);
         q.setReadOnly(true);
         q.open();

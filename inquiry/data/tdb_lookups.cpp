@@ -49,7 +49,7 @@ void TDB::LookupList(int k, QStringList &names, QStringList &ids, const QString 
     QString sql = QStringLiteral("SELECT id, %1_name FROM v_%1").arg(stem);
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
-    TStatement q(zServer, sql);
+    TStatement q(zServer, sql + QStringLiteral(" ORDER BY id"));
     while (q.next()) {
         names << q.value(1).toString();
         ids << q.value(0).toString();

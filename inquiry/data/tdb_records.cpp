@@ -1,6 +1,7 @@
 #include "tdb.h"
 
 #include "journalfilters.h"
+#include "reportdialect.h"
 
 #include <QFile>
 #include <QLocale>
@@ -16,6 +17,30 @@ const QString kType = QStringLiteral("inquiry_type");
 
 QString isoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 QDate dateOf(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
+
+// On the server a store takes, as its transaction's first statement, the lock of its year
+// and numbering group (a type of its own, or 0 for the types that share one numbering), so
+// that the maximum read in the next statement sees every number stored before it. The
+// lock ends with the transaction. The keys' first half is kept apart from other locks of
+// the program by a fixed offset. A wait past the busy timeout is tried once more, then
+// the store fails as busy.
+void LockNumbering(const TConnection &connection, int year, int group)
+{
+    constexpr qint64 kYearOffset = 0x56450000; // fits the lock's 32-bit key with any year
+    const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kYearOffset + year).arg(group);
+    TStatement(connection, QStringLiteral("SAVEPOINT numbering")).exec();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TStatement(connection, lock).exec();
+            break;
+        } catch (const TDbError &e) {
+            TStatement(connection, QStringLiteral("ROLLBACK TO SAVEPOINT numbering")).exec();
+            if (!e.isBusy() || attempt >= 2)
+                throw;
+        }
+    }
+    TStatement(connection, QStringLiteral("RELEASE SAVEPOINT numbering")).exec();
+}
 
 // The same month and day in another year; 29 February becomes 28 February in a year that
 // has no 29 February.
@@ -151,23 +176,31 @@ qint64 TDB::NextRegNumberOf(int typeId)
 {
     // Only integers count: a number stored as text is ignored, never followed, and the
     // maximum is read as a 64-bit integer.
-    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + InqTable +
-                  QStringLiteral("\nWHERE typeof(reg_id) = 'integer'");
+    QStringList conditions;
+    const QString whole = WholeNumberCondition(zServer, QStringLiteral("reg_id"));
+    if (!whole.isEmpty())
+        conditions << whole;
     if (typeFlag(typeId, QStringLiteral("own_numeration")))
-        sql += QStringLiteral(" AND inquiry_type = ") + QString::number(typeId);
+        conditions << QStringLiteral("inquiry_type = ") + QString::number(typeId);
     else if (!SharedNumberingTypes.isEmpty())
-        sql += QStringLiteral(" AND inquiry_type IN (") + SharedNumberingTypes + QLatin1Char(')');
+        conditions << QStringLiteral("inquiry_type IN (") + SharedNumberingTypes + QLatin1Char(')');
+    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + InqTable;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("\nWHERE ") + conditions.join(QStringLiteral(" AND "));
     return scalar(sql) + 1;
 }
 
 qint64 TDB::NextCopyNumber()
 {
     const TQuery &src = *srcInquiry;
-    return scalar(QStringLiteral("SELECT MAX(count) FROM %1 WHERE reg_id = %2 AND inquiry_type = %3 "
-                                 "AND typeof(count) = 'integer'")
+    QString sql = QStringLiteral("SELECT MAX(count) FROM %1 WHERE reg_id = %2 AND inquiry_type = %3")
                       .arg(InqTable)
                       .arg(src.asInteger(kRegId))
-                      .arg(src.asInteger(kType))) + 1;
+                      .arg(src.asInteger(kType));
+    const QString whole = WholeNumberCondition(zServer, QStringLiteral("count"));
+    if (!whole.isEmpty())
+        sql += QStringLiteral(" AND ") + whole;
+    return scalar(sql) + 1;
 }
 
 // ---- new, copied and deleted inquiries ----------------------------------------------------------
@@ -286,6 +319,7 @@ int TDB::FindDoubles(const QString &subject)
     }
     if (lines.isEmpty())
         return 0;
+    lines << QStringLiteral("ORDER BY id");
     zDoubles.setSql(lines);
     zDoubles.setParam(QStringLiteral("subject"), subject);
     zDoubles.open();
@@ -358,6 +392,8 @@ void TDB::zInquiryBeforePost(TQuery &q)
     // inquiry (copy number above 1) keeps the number it repeats.
     // The row's own type decides, whatever type zITypes is on.
     const int type = int(q.asInteger(kType));
+    if (IsServerSql(zServer) && zServer.inTransaction())
+        LockNumbering(zServer, WorkYear, typeFlag(type, QStringLiteral("own_numeration")) ? type : 0);
     if (!typeFlag(type, QStringLiteral("num_editable")) && (q.isNull(kCount) || q.asInteger(kCount) <= 1))
         q.setValue(kRegId, NextRegNumberOf(type));
     if (!q.isNull(QStringLiteral("user_id")) && q.asInteger(QStringLiteral("user_id")) == Session().CurrentUser.id)

@@ -15,17 +15,15 @@
 
 namespace {
 
+// Read through a statement, so that a busy or damaged database fails the report.
+bool TableExists(const TConnection &connection, const QString &name)
+{
+    return SqlCount(connection, TableCountSql(connection, name)) > 0;
+}
+
 bool IsBlankNumber(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String(" ") || text == QLatin1String("  ");
-}
-
-bool TableExists(const TConnection &connection, const QString &name)
-{
-    // The name is one of ours (a fixed stem and a year), never user text.
-    return SqlCount(connection, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                                    .arg(name))
-           > 0;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ QByteArray DateLiteral(const QVariant &stored)
     QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
     if (!date.isValid())
         date = QDate(1899, 12, 30);
-    return SqlDate(date).toLatin1();
+    return '"' + date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '"';
 }
 
 // A valid day as DateLiteral writes it, without going through a text: "yyyy-mm-dd" quoted.

@@ -1,6 +1,7 @@
 #include "tdb.h"
 
 #include "progress.h"
+#include "reportdialect.h"
 #include "statement.h"
 #include "transaction.h"
 #include "yeartables.h"
@@ -10,6 +11,10 @@
 #include <algorithm>
 
 namespace {
+
+// The server's advisory lock under which the years' tables are made (any fixed number
+// the program uses for nothing else).
+constexpr qint64 kYearsLockKey = 0x56454c5459ll; // "VELTY"
 
 // Names of the tables, views and indexes of the database, in lower case, with the text of
 // the view over all years.
@@ -21,13 +26,12 @@ struct SchemaNames {
 SchemaNames ReadSchemaNames(const TConnection &connection)
 {
     SchemaNames out;
-    TStatement q(connection, QStringLiteral("SELECT lower(name), sql FROM sqlite_master "
-                                            "WHERE type IN ('table', 'view', 'index')"));
+    TStatement q(connection, SchemaObjectsSql(connection));
     while (q.next()) {
         const QString name = q.value(0).toString();
         out.names.insert(name);
         if (name == QLatin1String("inquiries_all"))
-            out.allView = q.value(1).toString().toLower();
+            out.allView = q.value(2).toString().toLower();
     }
     return out;
 }
@@ -93,9 +97,18 @@ void TDB::CreateYearTables(uint16_t year)
     // The year's tables, their indexes and the view over all years come into being
     // together or not at all: a crash or a failed COMMIT leaves no half-made year.
     TTransaction transaction(zServer);
-    for (const QString &sql : YearTablesSql(year))
+    const bool server = IsServerSql(zServer);
+    if (server) {
+        // The server's IF NOT EXISTS is no guard against another session making the same
+        // year at the same moment: the years are made one session at a time.
+        TStatement(zServer, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kYearsLockKey)).exec();
+    }
+    for (const QString &sql : server ? ServerYearTablesSql(year) : YearTablesSql(year))
         TStatement(zServer, sql).exec();
     for (const QString &sql : YearIndexesSql(year)) {
+        // A failed statement ends the server's transaction unless it ran in a savepoint.
+        if (server)
+            TStatement(zServer, QStringLiteral("SAVEPOINT year_index")).exec();
         try {
             TStatement(zServer, sql).exec();
         } catch (const TDbError &e) {
@@ -103,7 +116,11 @@ void TDB::CreateYearTables(uint16_t year)
             // an index that old rows already contradict is left out, nothing else is.
             if (!e.isConstraint())
                 throw;
+            if (server)
+                TStatement(zServer, QStringLiteral("ROLLBACK TO SAVEPOINT year_index")).exec();
         }
+        if (server)
+            TStatement(zServer, QStringLiteral("RELEASE SAVEPOINT year_index")).exec();
     }
     redefineInquiriesAll();
     transaction.commit();
@@ -113,8 +130,22 @@ void TDB::redefineInquiriesAll()
 {
     // Reports read every year through this view: it is rebuilt over all yearly tables
     // inside the caller's transaction.
-    for (const QString &sql : InquiriesAllViewSql(zServer.tableNames(QStringLiteral("inquiries%"))))
-        TStatement(zServer, sql).exec();
+    const QStringList sql = InquiriesAllViewSql(zServer.tableNames(QStringLiteral("inquiries%")), IsServerSql(zServer));
+    if (IsServerSql(zServer) && sql.size() == 2 && sql.at(1).startsWith(QLatin1String("CREATE VIEW "))) {
+        // Replaced in place, so that other sessions reading the view meanwhile keep reading it
+        // (a dropped view is gone for a statement already planned on it); when the columns'
+        // types differ (a year moved from a file, say), dropped and made anew.
+        TStatement(zServer, QStringLiteral("SAVEPOINT all_years")).exec();
+        try {
+            TStatement(zServer, QStringLiteral("CREATE OR REPLACE VIEW ") + sql.at(1).mid(12)).exec();
+            TStatement(zServer, QStringLiteral("RELEASE SAVEPOINT all_years")).exec();
+            return;
+        } catch (const TDbError &) {
+            TStatement(zServer, QStringLiteral("ROLLBACK TO SAVEPOINT all_years")).exec();
+        }
+    }
+    for (const QString &s : sql)
+        TStatement(zServer, s).exec();
 }
 
 int TDB::CompleteYears()

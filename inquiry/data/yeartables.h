@@ -12,6 +12,9 @@ QString AttachmentsTable(int year);
 // The three CREATE TABLE IF NOT EXISTS statements of a year, in the order they run:
 // inquiries, documents, attachments.
 QStringList YearTablesSql(int year);
+// The same tables on the database server: bigint identity ids, bigint integers and text
+// (the file never enforced varchar lengths and holds 64-bit numbers in every integer).
+QStringList ServerYearTablesSql(int year);
 // The unique index that keeps two workstations from storing the same registration
 // number of one type twice.
 QString RegNumberIndexSql(int year);
@@ -25,7 +28,8 @@ QStringList ReportIndexNames(int year);
 QStringList InquiryColumns();
 
 // The statements that redefine the view inquiries_all as the union of the given yearly
-// inquiries tables (names as the database lists them).
-QStringList InquiriesAllViewSql(const QStringList &yearTables);
+// inquiries tables (names as the database lists them). Without any year the view has the
+// yearly columns and no rows; on the server (typed) its columns have the yearly types.
+QStringList InquiriesAllViewSql(const QStringList &yearTables, bool typed = false);
 // Whether a table name is a yearly inquiries table: "inquiries" and four digits, any case.
 bool IsYearInquiriesTable(const QString &name);

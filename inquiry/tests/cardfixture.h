@@ -69,14 +69,12 @@ struct TCardFixture {
     }
     QVariant stored(qint64 id, const QString &column)
     {
-        QSqlQuery q(db->zServer.db());
-        q.exec(QString("SELECT %1 FROM inquiries2026 WHERE id = %2").arg(column).arg(id));
+        TStatement q(db->zServer, QString("SELECT %1 FROM inquiries2026 WHERE id = %2").arg(column).arg(id));
         return q.next() ? q.value(0) : QVariant();
     }
     qint64 scalar(const QString &sql)
     {
-        QSqlQuery q(db->zServer.db());
-        q.exec(sql);
+        TStatement q(db->zServer, sql);
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 };

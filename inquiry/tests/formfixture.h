@@ -2,6 +2,7 @@
 // Helpers of the administration windows' tests: one value read from the program's own
 // connection, and typing into a line edit as the user does.
 
+#include "statement.h"
 #include "tdb.h"
 
 #include <QLineEdit>
@@ -11,10 +12,12 @@
 // The first column of the first row, or an invalid value when there is none.
 inline QVariant dbValue(TDB &db, const QString &sql)
 {
-    QSqlQuery q(db.zServer.db());
-    if (!q.exec(sql) || !q.next())
+    try {
+        TStatement q(db.zServer, sql);
+        return q.next() ? q.value(0) : QVariant();
+    } catch (const TDbError &) {
         return {};
-    return q.value(0);
+    }
 }
 
 // Replaces the edit's text the way typing does, so that textEdited is emitted.

@@ -20,6 +20,10 @@ int main(int argc, char **argv)
     SetSessionDate(QDate::currentDate());
     try {
         TDB db;
+        if (db.StartupProblem != TDB::OpenProblem::None) {
+            std::fprintf(stderr, "not opened: %s\n", db.SetupError.toLocal8Bit().constData());
+            return 3;
+        }
         if (Session().NeedDbSetup || !db.CheckLogin(AdminUserName(), QString()))
             return 3;
         for (int i = 0; i < count; ++i) {

@@ -65,29 +65,17 @@ QString InsertInquiry(int id, int regId, int count, int status, const QString &d
 void InsertTemplate(TAppFolder &app, int id, const QString &name, int topic, int result, const QByteArray &rtf)
 {
     TConnection c;
-    c.database = app.file(QStringLiteral("inquiry.sdb"));
-    QVERIFY(c.open());
-    QSqlQuery q(c.db());
-    q.prepare(QStringLiteral("INSERT INTO templates (id, template_name, topic_id, result_id, rtf_data) VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(name);
-    q.addBindValue(topic);
-    q.addBindValue(result);
-    q.addBindValue(rtf);
-    QVERIFY(q.exec());
+    app.connect(c);
+    TStatement(c, QStringLiteral("INSERT INTO templates (id, template_name, topic_id, result_id, rtf_data) VALUES (?, ?, ?, ?, ?)"))
+        .bind(id).bind(name).bind(topic).bind(result).bind(rtf).exec();
 }
 
 void InsertQuestionnaire(TAppFolder &app, int id, int topic, const QByteArray &rtf)
 {
     TConnection c;
-    c.database = app.file(QStringLiteral("inquiry.sdb"));
-    QVERIFY(c.open());
-    QSqlQuery q(c.db());
-    q.prepare(QStringLiteral("INSERT INTO a_templates (id, name, topic_id, rtf_data) VALUES (?, 'Анкета', ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(topic);
-    q.addBindValue(rtf);
-    QVERIFY(q.exec());
+    app.connect(c);
+    TStatement(c, QStringLiteral("INSERT INTO a_templates (id, name, topic_id, rtf_data) VALUES (?, 'Анкета', ?, ?)"))
+        .bind(id).bind(topic).bind(rtf).exec();
 }
 
 } // namespace
@@ -331,7 +319,8 @@ void TstAnswers::cacheFollowsTheDatabase()
     QCOMPARE(ReadAll(cache), QByteArray("{\\rtf1 v1}"));
 
     // Another workstation changed the template: the stale cache is rewritten.
-    app.exec({"UPDATE templates SET rtf_data = CAST('{\\rtf1 v2}' AS blob) WHERE id = 5"});
+    app.exec({QString("UPDATE templates SET rtf_data = %1 WHERE id = 5")
+                  .arg(TAppFolder::server() ? "convert_to('{\\rtf1 v2}', 'UTF8')" : "CAST('{\\rtf1 v2}' AS blob)")});
     QCOMPARE(db.TemplateCacheFileById(5), cache);
     QCOMPARE(ReadAll(cache), QByteArray("{\\rtf1 v2}"));
 

@@ -124,6 +124,7 @@ private slots:
 
     void busyDatabaseKeepsTabYearAndFilter()
     {
+        FILE_ENGINE_ONLY();
         Journal j(kRows);
         TScriptedDialogs dialogs;
         j.db->zServer.setBusyTimeout(200);
@@ -252,7 +253,7 @@ private slots:
         j.form->lbSelValues->item(0)->setCheckState(Qt::Checked);
         j.form->btnSelApplyClick();
         QCOMPARE(j.db->Filters.entries.last(),
-                 QString("sel|reg_date BETWEEN \"2026-01-01\" AND \"2026-03-18\" AND topic_id IN (1)"));
+                 QString("sel|reg_date BETWEEN '2026-01-01' AND '2026-03-18' AND topic_id IN (1)"));
         j.form->btnSelCloseClick();
         QVERIFY(!j.form->pSelect->isVisibleTo(j.form.get()));
         QVERIFY(!j.form->actSelect->isChecked());

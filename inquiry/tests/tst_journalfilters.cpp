@@ -63,17 +63,17 @@ private slots:
         QTest::newRow("control") << int(TMenuFilter::Control) << "control = 1";
         QTest::newRow("unexecuted") << int(TMenuFilter::Unexecuted) << "result_id < 1";
         QTest::newRow("due soon") << int(TMenuFilter::DueSoon)
-                                  << "(result_id = 0) AND (due_date > \"2026-03-18\") AND (due_date < \"2026-03-23\")";
-        QTest::newRow("today") << int(TMenuFilter::DueToday) << "result_id = 0 AND due_date = \"2026-03-18\"";
-        QTest::newRow("tomorrow") << int(TMenuFilter::DueTomorrow) << "result_id = 0 AND due_date = \"2026-03-19\"";
+                                  << "(result_id = 0) AND (due_date > '2026-03-18') AND (due_date < '2026-03-23')";
+        QTest::newRow("today") << int(TMenuFilter::DueToday) << "result_id = 0 AND due_date = '2026-03-18'";
+        QTest::newRow("tomorrow") << int(TMenuFilter::DueTomorrow) << "result_id = 0 AND due_date = '2026-03-19'";
         QTest::newRow("2-3 days") << int(TMenuFilter::DueIn2to3)
-                                  << "result_id = 0 AND due_date BETWEEN \"2026-03-20\" AND \"2026-03-21\"";
+                                  << "result_id = 0 AND due_date BETWEEN '2026-03-20' AND '2026-03-21'";
         QTest::newRow("3-5 days") << int(TMenuFilter::DueIn3to5)
-                                  << "result_id = 0 AND due_date BETWEEN \"2026-03-21\" AND \"2026-03-23\"";
+                                  << "result_id = 0 AND due_date BETWEEN '2026-03-21' AND '2026-03-23'";
         QTest::newRow("this week, Wednesday") << int(TMenuFilter::DueThisWeek)
-                                              << "result_id = 0 AND due_date BETWEEN \"2026-03-18\" AND \"2026-03-23\"";
+                                              << "result_id = 0 AND due_date BETWEEN '2026-03-18' AND '2026-03-23'";
         QTest::newRow("overdue: the day of choosing") << int(TMenuFilter::Overdue)
-                                                      << "result_id < 1 AND due_date < \"2026-03-20\"";
+                                                      << "result_id < 1 AND due_date < '2026-03-20'";
         QTest::newRow("in 5") << int(TMenuFilter::ExecutedIn5) << "(julianday(result_date) - julianday(reg_date)) < 5";
         QTest::newRow("in 30") << int(TMenuFilter::ExecutedIn30) << "(julianday(result_date) - julianday(reg_date)) < 31";
         QTest::newRow("over 45") << int(TMenuFilter::ExecutedOver45)
@@ -110,10 +110,10 @@ private slots:
         QCOMPARE(SelectionCondition({}, a, b, -1, {}), QString());
         QCOMPARE(SelectionCondition({}, a, b, 1, {}), QString());
         QCOMPARE(SelectionCondition("reg_date", a, b, 1, {}),
-                 QString("reg_date BETWEEN \"2026-01-01\" AND \"2026-03-18\""));
+                 QString("reg_date BETWEEN '2026-01-01' AND '2026-03-18'"));
         QCOMPARE(SelectionCondition({}, a, b, 1, {"2", "5"}), QString("topic_id IN (2, 5)"));
         QCOMPARE(SelectionCondition("result_date", a, b, 0, {"4"}),
-                 QString("result_date BETWEEN \"2026-01-01\" AND \"2026-03-18\" AND user_id IN (4)"));
+                 QString("result_date BETWEEN '2026-01-01' AND '2026-03-18' AND user_id IN (4)"));
     }
 
     void searchPredicates_data()

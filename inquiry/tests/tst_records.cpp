@@ -40,12 +40,11 @@ QStringList variedJournal(int year)
 
 // The journal's visible rows equal those of the same text read afresh on a connection of
 // its own, with the same sort and search.
-void compareWithAFreshRead(TQuery &journal, const QString &database, const QString &search, const QString &step,
+void compareWithAFreshRead(TQuery &journal, const TAppFolder &app, const QString &search, const QString &step,
                            bool onFirstRow)
 {
     TConnection c;
-    c.database = database;
-    QVERIFY(c.open());
+    app.connect(c);
     TQuery fresh(c);
     fresh.setSql(journal.sql());
     fresh.open();
@@ -197,7 +196,7 @@ private slots:
                 QVERIFY(db.ExecSQL(change));
                 continue;
             }
-            compareWithAFreshRead(db.zInquiry, app.file("inquiry.sdb"), search, step, verb == "type" || verb == "filter");
+            compareWithAFreshRead(db.zInquiry, app, search, step, verb == "type" || verb == "filter");
             if (QTest::currentTestFailed())
                 return;
         }
@@ -359,7 +358,7 @@ private slots:
         db.zFiles.append();
         db.CloseDatabase(); // and closing makes the backup
         QVERIFY(!db.zServer.isOpen());
-        QVERIFY(QFile::exists(app.file("Backup/inquiry.sdb")));
+        QCOMPARE(QFile::exists(app.file("Backup/inquiry.sdb")), !TAppFolder::server());
     }
 
     void locateKeepsAnOrderOfItsColumn()
@@ -404,6 +403,7 @@ private slots:
     }
     void busyDatabase()
     {
+        FILE_ENGINE_ONLY();
         QFETCH(int, holdMs);
         QFETCH(bool, stored);
         TAppFolder app;
@@ -537,7 +537,7 @@ private slots:
         TAppFolder app;
         app.exec({YearTablesSql(2025).at(0), YearTablesSql(2024).at(0), YearTablesSql(2026).at(0),
                   insert(2025, 1, 1, "out_num, out_date", "'7/\"1\"', '2025-01-05'"),
-                  insert(2026, 1, 2, "out_num, out_date, declarant", "'7/\"1\"', '2026-01-05', 'Суд'"),
+                  insert(2026, 1, 2, "out_num, out_date", "'7/\"1\"', '2026-01-05'"),
                   "UPDATE inquiries2026 SET declarant = 'Суд' WHERE reg_id = 2",
                   "UPDATE inquiries2024 SET subject = 'x'",
                   "INSERT INTO inquiries2024 (reg_id, reg_date, subject, topic_id, declarant, status_id, due_date) "

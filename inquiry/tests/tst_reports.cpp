@@ -190,6 +190,7 @@ void TestReports::figuresAgainstDatabase_data()
 
 void TestReports::figuresAgainstDatabase()
 {
+    FILE_ENGINE_ONLY(); // the server's figures: tst_enginereports
     if (!HasOpenpyxl())
         QSKIP("python3-openpyxl is not installed");
     QFETCH(TReportRequest, request);
@@ -341,7 +342,8 @@ void TestReports::textsStayText()
 {
     TReportFolder f({
         "INSERT INTO v_user (id, user_name, password, access, hidden) VALUES (7, 'Константинопольская-Преображенская/Анна', '', 2, 0)",
-        "UPDATE v_topic SET topic_name = 'Тема' || char(1) || 'с символом' WHERE id = 2",
+        QString("UPDATE v_topic SET topic_name = 'Тема' || %1(1) || 'с символом' WHERE id = 2")
+            .arg(TAppFolder::server() ? "chr" : "char"),
         Inquiry(2025, {{"topic_id", "2"}, {"user_id", "7"}, {"registar_id", "7"}, {"result_id", "1"}, {"result_date", "'2025-01-20'"}}),
     });
     TDB db;
@@ -399,10 +401,12 @@ void TestReports::documentUseView()
     QCOMPARE(book.textAt(5, 1), QStringLiteral("не указан"));
     QCOMPARE(book.textAt(6, 2), QStringLiteral("не указана"));
     QCOMPARE(book.textAt(7, 1), QString()); // only the end year's documents
-    QSqlQuery temp(db.zServer.db());
-    QVERIFY(temp.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && temp.next());
-    QCOMPARE(temp.value(0).toInt(), 0);
-    temp.finish();
+    if (!TAppFolder::server()) {
+        QSqlQuery temp(db.zServer.db());
+        QVERIFY(temp.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && temp.next());
+        QCOMPARE(temp.value(0).toInt(), 0);
+        temp.finish();
+    }
 
     // A year without tables: the header alone.
     TWorkbook empty;
@@ -466,8 +470,9 @@ void TestReports::failures()
     QCOMPARE(shell.calls.size(), calls + 1);
     Session().TempDir = temp.path();
 
-    // A busy database (another workstation writing): what was written is opened, the error shown.
-    {
+    // A busy database (another workstation writing the file): what was written is opened,
+    // the error shown.
+    if (!TAppFolder::server()) {
         TConnection other;
         other.database = dbFile;
         QVERIFY(other.open());
@@ -500,22 +505,27 @@ void TestReports::failures()
         }
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), files);
         QCOMPARE(shell.calls.size(), opened);
-        QSqlQuery view(db.zServer.db());
-        QVERIFY(view.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && view.next());
-        QCOMPARE(view.value(0).toInt(), 0);
+        if (!TAppFolder::server()) {
+            QSqlQuery view(db.zServer.db());
+            QVERIFY(view.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && view.next());
+            QCOMPARE(view.value(0).toInt(), 0);
+        }
     }
 
-    QCOMPARE(FileHash(dbFile), before); // the reports only read
+    if (!TAppFolder::server())
+        QCOMPARE(FileHash(dbFile), before); // the reports only read
 
     // An error inside the document-use report: the message, and no v_temp left behind.
     QVERIFY(db.ExecSQL("ALTER TABLE documents2025 RENAME COLUMN opis TO opis_old"));
     TReportResult docs = db.ShowReport(Request(4, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     QVERIFY(!docs.error.isEmpty());
     QVERIFY(db.ExecSQL("ALTER TABLE documents2025 RENAME COLUMN opis_old TO opis"));
-    QSqlQuery view(db.zServer.db());
-    QVERIFY(view.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && view.next());
-    QCOMPARE(view.value(0).toInt(), 0);
-    view.finish();
+    if (!TAppFolder::server()) {
+        QSqlQuery view(db.zServer.db());
+        QVERIFY(view.exec("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'v_temp'") && view.next());
+        QCOMPARE(view.value(0).toInt(), 0);
+        view.finish();
+    }
 }
 
 void TestReports::templatesComputedByLibreOffice()

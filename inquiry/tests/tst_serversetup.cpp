@@ -276,10 +276,10 @@ private slots:
             QVERIFY(r.created);
             QVERIFY(tableCount(empty) > 5);
         }
-        const qint64 tables = tableCount(empty);
         copyServerSchema(app, "CREATE TABLE a (x int);\nCREATE TABLE a (x int);\n");
         {
-            TDB db;
+            TDB db; // opens the journal Inquiry.ini now names, making its current year
+            const qint64 tables = tableCount(empty);
             const TDB::SetupResult r = db.SetUpDatabase(serverSetup(empty));
             QCOMPARE(int(r.outcome), int(TDB::SetupOutcome::Done));
             QVERIFY(!r.created);

@@ -1,3 +1,4 @@
+#include "engine.h"
 #include "fixture.h"
 #include "password.h"
 #include "tdb.h"
@@ -8,22 +9,27 @@
 
 namespace {
 // Column names of a table or view, in position order.
-QStringList columns(TConnection &c, const QString &table)
+QStringList columns(TConnection &c, const QString &table) { return c.engine()->tableColumns(table); }
+
+// The rows of a query, each as its values' texts joined by "|" (NULL as "n").
+QStringList rows(TConnection &c, const QString &sql)
 {
-    QStringList names;
-    QSqlQuery q(c.db());
-    q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-    while (q.next())
-        names << q.value(1).toString();
-    return names;
+    QStringList out;
+    TStatement q(c, sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.columnCount(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("n") : q.value(i).toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
-QString one(TConnection &c, const QString &sql)
+bool hasIndex(TConnection &c, const QString &name)
 {
-    QSqlQuery q(c.db());
-    if (!q.exec(sql) || !q.next())
-        return QStringLiteral("<none>");
-    return q.value(0).toString();
+    const QString sql = TAppFolder::server() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE indexname = '%1'")
+                                             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = '%1'");
+    return rows(c, sql.arg(name)).size() == 1;
 }
 } // namespace
 
@@ -32,6 +38,7 @@ class TestTDB : public QObject {
 private slots:
     void startsWithoutIniOnDefaults()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app;
         TDB db;
         const TSession &s = Session();
@@ -58,6 +65,7 @@ private slots:
 
     void iniNamesTheDatabaseAndOptions()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app;
         app.createDatabase("journal");
         TIniFile ini = app.ini();
@@ -75,6 +83,7 @@ private slots:
 
     void serverDatabaseIsReachedByItsPort()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app(QDate(2026, 3, 18), false);
         TIniFile ini = app.ini();
         ini.writeString("SQL", "protocol", "postgresql");
@@ -94,6 +103,7 @@ private slots:
 
     void missingDatabaseIsNotCreated()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app(QDate(2026, 3, 18), false);
         TDB db;
         QVERIFY(Session().NeedDbSetup);
@@ -104,6 +114,7 @@ private slots:
 
     void databaseOfAnotherKindIsNotReplaced()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app(QDate(2026, 3, 18), false);
         {
             TConnection c;
@@ -121,6 +132,7 @@ private slots:
 
     void fileThatIsNoDatabaseIsLeftAlone()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app(QDate(2026, 3, 18), false);
         QFile f(app.file("inquiry.sdb"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -198,7 +210,7 @@ private slots:
         TAppFolder app(QDate(2026, 5, 2));
         TDB db;
         QCOMPARE(db.zDoubles.sql(), QStringList({"SELECT * FROM inquiries2026", "", "UNION SELECT * FROM inquiries2025",
-                                                 "", "UNION SELECT * FROM inquiries2024", ""}));
+                                                 "", "UNION SELECT * FROM inquiries2024", "", "ORDER BY id"}));
         db.OpenYear(2019);
         QVERIFY(db.zDoubles.sqlLine(0).endsWith("2026"));
     }
@@ -224,28 +236,45 @@ private slots:
         QCOMPARE(columns(db.zServer, "documents2026"),
                  QStringList({"id", "fund_num", "fund_name", "opis", "unit", "lists", "inquiry_id"}));
         QCOMPARE(columns(db.zServer, "attachments2026"), QStringList({"id", "inquiry_id", "filename", "description"}));
-        // Declared types, NOT NULL and defaults, column by column.
-        QSqlQuery q(db.zServer.db());
-        QVERIFY(q.exec("PRAGMA table_info(inquiries2026)"));
-        QStringList decl;
-        while (q.next())
-            decl << QString("%1 %2%3%4").arg(q.value(1).toString(), q.value(2).toString().toLower(),
-                                             q.value(3).toInt() ? " NOT NULL" : "",
-                                             q.value(4).isNull() ? "" : " DEFAULT " + q.value(4).toString());
-        QCOMPARE(decl.at(0), QString("id integer NOT NULL"));
-        QCOMPARE(decl.at(3), QString("inquiry_type integer NOT NULL DEFAULT 1"));
-        QCOMPARE(decl.at(18), QString("due_days integer DEFAULT NULL"));
-        QCOMPARE(decl.at(19), QString("result_id integer NOT NULL DEFAULT 0"));
-        QCOMPARE(decl.at(23), QString("price numeric(10,2)"));
-        QCOMPARE(decl.at(29), QString("count smallint NOT NULL DEFAULT 1"));
-        QCOMPARE(decl.at(33), QString("due_date date NOT NULL"));
-        QCOMPARE(decl.at(37), QString("ex_note varchar(250)"));
+        // Declared types, NOT NULL and defaults, column by column (the file's own; the
+        // server's are in its schema).
+        if (!TAppFolder::server()) {
+            QSqlQuery q(db.zServer.db());
+            QVERIFY(q.exec("PRAGMA table_info(inquiries2026)"));
+            QStringList decl;
+            while (q.next())
+                decl << QString("%1 %2%3%4").arg(q.value(1).toString(), q.value(2).toString().toLower(),
+                                                 q.value(3).toInt() ? " NOT NULL" : "",
+                                                 q.value(4).isNull() ? "" : " DEFAULT " + q.value(4).toString());
+            QCOMPARE(decl.at(0), QString("id integer NOT NULL"));
+            QCOMPARE(decl.at(3), QString("inquiry_type integer NOT NULL DEFAULT 1"));
+            QCOMPARE(decl.at(18), QString("due_days integer DEFAULT NULL"));
+            QCOMPARE(decl.at(19), QString("result_id integer NOT NULL DEFAULT 0"));
+            QCOMPARE(decl.at(23), QString("price numeric(10,2)"));
+            QCOMPARE(decl.at(29), QString("count smallint NOT NULL DEFAULT 1"));
+            QCOMPARE(decl.at(33), QString("due_date date NOT NULL"));
+            QCOMPARE(decl.at(37), QString("ex_note varchar(250)"));
+        } else {
+            // 64-bit numbers wherever the file may hold them (a year's 32 768th inquiry's
+            // documents included), texts without a length, the ids an identity.
+            QCOMPARE(rows(db.zServer, "SELECT table_name, column_name, data_type, is_identity FROM information_schema.columns "
+                                      "WHERE (table_name, column_name) IN (('inquiries2026', 'id'), ('inquiries2026', 'count'), "
+                                      "('inquiries2026', 'price'), ('inquiries2026', 'due_date'), ('inquiries2026', 'ex_note'), "
+                                      "('documents2026', 'inquiry_id'), ('attachments2026', 'inquiry_id')) "
+                                      "ORDER BY table_name, column_name"),
+                     QStringList({"attachments2026|inquiry_id|bigint|NO", "documents2026|inquiry_id|bigint|NO",
+                                  "inquiries2026|count|bigint|NO", "inquiries2026|due_date|date|NO",
+                                  "inquiries2026|ex_note|text|NO", "inquiries2026|id|bigint|YES",
+                                  "inquiries2026|price|numeric|NO"}));
+        }
         // A new row gets its defaults and the next id.
         QVERIFY(db.ExecSQL("INSERT INTO inquiries2026 (reg_id, reg_date, subject, topic_id, declarant, "
                            "status_id, due_date) VALUES (1, '2026-03-18', 's', 1, 'd', 1, '2026-04-17')"));
-        QCOMPARE(one(db.zServer, "SELECT inquiry_type || source_id || control || result_id || count || notified "
-                                 "|| web_id || state_part || ifnull(due_days, 'n') FROM inquiries2026"),
-                 QString("11001000n"));
+        QVERIFY(db.ExecSQL("INSERT INTO inquiries2026 (reg_id, reg_date, subject, topic_id, declarant, "
+                           "status_id, due_date) VALUES (2, '2026-03-18', 's', 1, 'd', 1, '2026-04-17')"));
+        QCOMPARE(rows(db.zServer, "SELECT id, inquiry_type, source_id, control, result_id, count, notified, web_id, "
+                                  "state_part, due_days FROM inquiries2026 ORDER BY id"),
+                 QStringList({"1|1|1|0|0|1|0|0|0|n", "2|1|1|0|0|1|0|0|0|n"}));
     }
 
     void registrationNumbersAreUniquePerType()
@@ -261,9 +290,7 @@ private slots:
         QVERIFY(db.ExecSQL(insert.arg(2).arg(1))); // another type
         for (const char *index : {"inquiries2026_subject", "inquiries2026_user", "documents2026_inquiry",
                                      "attachments2026_inquiry"})
-            QCOMPARE(one(db.zServer, QString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
-                                             .arg(index)),
-                     QString("1"));
+            QVERIFY2(hasIndex(db.zServer, index), index);
     }
 
     void inquiriesAllCoversEveryYear()
@@ -277,16 +304,14 @@ private slots:
                            "due_date) VALUES (1, '2026-02-01', 'new', 1, 'd', 1, '2026-03-01')"));
         db.OpenYear(2020);
         QCOMPARE(columns(db.zServer, "inquiries_all"), InquiryColumns());
-        QCOMPARE(one(db.zServer, "SELECT group_concat(subject, ',') FROM (SELECT subject FROM inquiries_all "
-                                 "ORDER BY reg_date)"),
-                 QString("old,new"));
+        QCOMPARE(rows(db.zServer, "SELECT subject FROM inquiries_all ORDER BY reg_date"), QStringList({"old", "new"}));
         QVERIFY(db.zServer.tableNames("inquiries%").contains("inquiries_all"));
     }
 
     void openYearRules()
     {
         TAppFolder app;
-        app.exec({"CREATE TABLE INQUIRIES2024 AS SELECT * FROM inquiries_all WHERE 0"});
+        app.exec({"CREATE TABLE INQUIRIES2024 AS SELECT * FROM inquiries_all WHERE 1 = 0"});
         TDB db;
         QSignalSpy reopened(&db.zInquiry, &TQuery::reset);
         db.OpenYear(2026); // the open year: nothing happens
@@ -318,6 +343,7 @@ private slots:
 
     void closingMakesTheBackup()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app;
         QDir(app.path()).mkpath("Backup");
         QFile old(app.file("Backup/inquiry.sdb"));
@@ -337,6 +363,7 @@ private slots:
 
     void backupFollowsTheSettings()
     {
+        FILE_ENGINE_ONLY();
         TAppFolder app;
         app.ini().writeString("COMMON", "AutoBackup", "0");
         {

@@ -127,6 +127,22 @@ QString TrimStatementEnd(QString sql)
     }
 }
 
+// Where the statement's own ORDER BY (outside every parenthesis) begins; its length when
+// it has none.
+qsizetype TopLevelOrderBy(const QString &sql)
+{
+    const QString masked = MaskLiterals(sql);
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"), QRegularExpression::CaseInsensitiveOption);
+    qsizetype found = sql.size();
+    for (QRegularExpressionMatchIterator it = orderBy.globalMatch(masked); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView before = QStringView(masked).left(m.capturedStart());
+        if (before.count(u'(') == before.count(u')'))
+            found = m.capturedStart();
+    }
+    return found;
+}
+
 // Keys compare as equal when both are null or both have the same text form.
 bool IsIntegerType(int typeId)
 {
@@ -266,7 +282,16 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
     const ParsedSql parsed = ParseParams(sqlText());
     QString sql = parsed.text;
     const bool detail = m_master && !m_detailField.isEmpty();
-    if (detail) {
+    if (detail && m_connection.protocol == TDbProtocol::Server) {
+        // The server wants the subquery named and keeps no order of a subquery: its
+        // ORDER BY goes outside, after the filter.
+        const QString inner = TrimStatementEnd(sql);
+        const qsizetype order = TopLevelOrderBy(inner);
+        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS detail_rows WHERE %2 = ?")
+                  .arg(inner.left(order), QuoteIdent(m_detailField));
+        if (order < inner.size())
+            sql += QLatin1Char('\n') + inner.mid(order);
+    } else if (detail) {
         // Wrapped so that SQLite filters (and can use an index) before the rows reach us;
         // the subquery is flattened, so the inner ORDER BY still orders the rows.
         sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?")

@@ -254,7 +254,7 @@ void TQuery::post()
     if (transaction) {
         for (;;) {
             try {
-                TStatement(m_connection, QStringLiteral("BEGIN IMMEDIATE")).exec();
+                TStatement(m_connection, m_connection.engine()->beginWriteSql()).exec();
                 break;
             } catch (const TDbError &error) {
                 if (!handle(error))
@@ -275,11 +275,20 @@ void TQuery::post()
             rollback();
             return;
         }
+        // A failed statement ends a server's whole transaction: inside one, the write runs
+        // in a savepoint so that a retry (another number, say) can follow it.
+        const bool savepoint = m_connection.protocol == TDbProtocol::Server && m_connection.inTransaction();
         for (;;) {
             try {
+                if (savepoint)
+                    TStatement(m_connection, QStringLiteral("SAVEPOINT post_row")).exec();
                 id = writeRow();
+                if (savepoint)
+                    TStatement(m_connection, QStringLiteral("RELEASE SAVEPOINT post_row")).exec();
                 break;
             } catch (const TDbError &error) {
+                if (savepoint)
+                    m_connection.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT post_row"));
                 if (!handle(error)) {
                     rollback();
                     return;

@@ -61,7 +61,9 @@ void TPgConnection::open()
     const QByteArray database = m_params.database.toUtf8();
     const QByteArray timeout = QByteArray::number(m_params.connectTimeoutS);
     const QByteArray options = "-c datestyle=ISO,YMD -c lock_timeout=" + QByteArray::number(m_params.busyTimeoutMs) +
-                               " -c idle_in_transaction_session_timeout=60000";
+                               " -c idle_in_transaction_session_timeout=60000"
+                               // The server's notices ("already exists, skipping") are no news.
+                               " -c client_min_messages=warning";
     const char *keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", "client_encoding",
                           "options", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
                           "application_name", nullptr};

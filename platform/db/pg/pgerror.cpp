@@ -12,7 +12,16 @@ int equivalentCode(TPgErrorKind kind, const QByteArray &sqlState)
     case TPgErrorKind::BadValue: return 20; // mismatch
     case TPgErrorKind::NoRight:
     case TPgErrorKind::RefusedLogin: return 23; // authorization
-    default: return sqlState.startsWith("23") ? 19 : 1;
+    default:
+        // The other broken constraints as the file names them: an empty required column or
+        // a failed check is no taken number.
+        if (sqlState == "23502")
+            return 1299; // not null
+        if (sqlState == "23514")
+            return 275; // check
+        if (sqlState == "23503")
+            return 787; // foreign key
+        return sqlState.startsWith("23") ? 19 : 1;
     }
 }
 
