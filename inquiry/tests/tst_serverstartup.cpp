@@ -1,14 +1,17 @@
 // The start-up with a database on a server: a server that cannot be reached ends the start
 // with what to check; a refused login (or a sealed password that does not open here) is said
 // and the connection setup follows, filled in and the password empty; a database the server
-// does not have leads to the setup; while the updater works the journal does not connect.
+// does not have leads to the setup; while the updater works the journal does not connect,
+// and while a journal is open the updater does not run.
 
 #include "dbsetupform.h"
 #include "fixture.h"
 #include "journallock.h"
 #include "pgtestserver.h"
 #include "scripteddialogs.h"
+#include "statement.h"
 #include "secret.h"
+#include "serverupdaterun.h"
 #include "startup.h"
 #include "tdb.h"
 
@@ -20,6 +23,12 @@
 #include <QTimer>
 
 namespace {
+
+QString schemaText()
+{
+    QFile f(QStringLiteral(VELTIKA_SOURCE_DIR_DEFAULT "/schema/postgresql.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 // Section SQL naming a server database as the connection setup writes it.
 void pointAtServer(TAppFolder &app, const TPgParams &p, const QString &storedPassword)
@@ -155,6 +164,52 @@ private slots:
         const TStartSeen seen = start();
         QCOMPARE(seen.messages, QStringList{JournalLockedByUpdaterText()});
         QVERIFY(!seen.setupShown && !seen.loginAsked);
+    }
+
+    // The journal and the updater on one database, as their users meet: an open journal
+    // keeps the updater out; with the journal closed the updater runs, and a journal started
+    // meanwhile says that the database is being updated; afterwards it opens the update.
+    void journalAndUpdaterOnOneDatabase()
+    {
+        REQUIRE_PG_SERVER();
+        PgTestServer::TTemplateDatabase empty;
+        PgTestServer::TFreshDatabase db(empty.name());
+        const TPgParams p = db.params();
+        {
+            TPgConnection c(p);
+            c.open();
+            c.execScript(schemaText());
+        }
+        TAppFolder app(QDate(2026, 3, 18), false);
+        pointAtServer(app, p, ProtectSecret(p.password));
+        {
+            TDB journal;
+            QCOMPARE(int(journal.StartupProblem), int(TDB::OpenProblem::None));
+            TServerUpdateRun run(app.path());
+            run.busyTimeoutMs = 300;
+            QVERIFY(!run.open());
+            QVERIFY2(run.errorText().startsWith("База данных занята другой программой."), qPrintable(run.errorText()));
+        }
+        auto run = std::make_unique<TServerUpdateRun>(app.path());
+        QVERIFY2(run->open(), qPrintable(run->errorText()));
+        {
+            TDB late;
+            QCOMPARE(int(late.StartupProblem), int(TDB::OpenProblem::Busy));
+            QCOMPARE(late.SetupError, JournalLockedByUpdaterText());
+        }
+        QFile script(app.file("update.sql"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("INSERT INTO settings (name, value) VALUES ('updated', 'да');\n");
+        script.close();
+        QVERIFY(run->loadScript(app.file("update.sql"), true));
+        QVERIFY2(run->runScript(), qPrintable(run->errorText()));
+        run.reset();
+        // The server lets the updater's lock go as its session's process ends, a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(TDB().StartupProblem == TDB::OpenProblem::None, 5000);
+        TDB journal;
+        TStatement q(journal.zServer, "SELECT value FROM settings WHERE name = 'updated'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("да"));
     }
 };
 

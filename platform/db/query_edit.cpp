@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "engine.h"
 #include "dberror.h"
+#include "pgerror.h"
 #include "queryinternal.h"
 #include "statement.h"
 #include "transaction.h"
@@ -13,6 +14,35 @@
 #include <QSqlRecord>
 
 using namespace query_detail;
+
+namespace {
+
+bool IsLostSession(const TDbError &error)
+{
+    const auto *server = dynamic_cast<const TPgError *>(&error);
+    return server && server->kind() == TPgErrorKind::Lost;
+}
+
+// After a COMMIT whose answer was lost: returns when the new row is there (read on a new
+// session), throws a message saying it is not, or that nobody can tell yet.
+void RequireStoredAfterLostCommit(const TConnection &connection, const QString &table, qint64 id)
+{
+    bool stored = false;
+    try {
+        TStatement q(connection, QStringLiteral("SELECT 1 FROM %1 WHERE \"id\" = ?").arg(table));
+        q.bind(id);
+        stored = q.next();
+    } catch (const TDbError &) {
+        throw TDbError(QStringLiteral("Связь с сервером прервалась при сохранении записи, и восстановить ее не удалось: "
+                                      "сохранена ли запись, неизвестно. Когда связь восстановится, обновите журнал и "
+                                      "проверьте, есть ли в нем запись, прежде чем сохранять ее еще раз."));
+    }
+    if (!stored)
+        throw TDbError(QStringLiteral("Связь с сервером прервалась при сохранении записи. Запись не сохранена: "
+                                      "сохраните ее еще раз."));
+}
+
+} // namespace
 
 // ---- editing -----------------------------------------------------------------------------------------
 
@@ -304,6 +334,12 @@ void TQuery::post()
                 TStatement(m_connection, QStringLiteral("COMMIT")).exec();
                 break;
             } catch (const TDbError &error) {
+                // The server may have stored the new row before its answer was lost: the row
+                // is looked for by its id on a new session, and the user is told.
+                if (m_state == State::Insert && id >= 0 && IsLostSession(error)) {
+                    RequireStoredAfterLostCommit(m_connection, TableRef(updateTable()), id);
+                    break;
+                }
                 if (!handle(error)) {
                     rollback();
                     return;

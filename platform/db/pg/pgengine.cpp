@@ -304,30 +304,83 @@ bool TPgEngine::open(bool /*mayCreate: a server database is made by the connecti
     return true;
 }
 
-void TPgEngine::close() { m_session.reset(); }
+void TPgEngine::close()
+{
+    m_session.reset();
+    m_lostSession = false;
+    m_transactionCut = false;
+}
 
-bool TPgEngine::isOpen() const { return m_session && m_session->isOpen(); }
+// A session the server lost still counts as open: the next statement opens it again.
+bool TPgEngine::isOpen() const { return m_session || m_lostSession; }
 
-bool TPgEngine::inTransaction() const { return m_session && m_session->inTransaction(); }
+bool TPgEngine::alive() const { return m_session && m_session->isOpen(); }
+
+// A transaction cut off with its session still counts until it is ended (rolled back).
+bool TPgEngine::inTransaction() const { return alive() ? m_session->inTransaction() : m_transactionCut; }
+
+namespace {
+// Whether a statement ends the session's transaction (a savepoint's rollback does not).
+bool EndsTransaction(const QString &sql)
+{
+    const QString s = sql.trimmed().toUpper();
+    return s.startsWith(QLatin1String("COMMIT")) || (s.startsWith(QLatin1String("ROLLBACK")) && !s.contains(QLatin1String(" TO ")));
+}
+} // namespace
+
+void TPgEngine::reconnectIfLost(const QString &sql)
+{
+    if (alive()) {
+        // Remembered before it runs: were the session lost now, a transaction was cut off.
+        m_transactionCut = m_session->inTransaction() && !EndsTransaction(sql);
+        return;
+    }
+    // No session at all and none lost: the connection was closed on purpose.
+    if (!m_session && !m_lostSession)
+        throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
+    // A transaction cut off with the session: its statements fail until it is ended, so that
+    // none of them goes on outside it on a new session.
+    if (m_transactionCut || m_connection.transactionDepth() > 0) {
+        if (EndsTransaction(sql))
+            m_transactionCut = false;
+        throw TPgError(TPgErrorKind::Lost, "08003",
+                       QStringLiteral("Связь с сервером прервалась: незавершенная операция отменена"), sql);
+    }
+    QString error;
+    if (!open(false, &error)) {
+        m_lostSession = true; // the next action tries once more
+        throw *m_openError;
+    }
+    // The connection's own steps after a connect (the busy wait, the journal's shared hold),
+    // as at its first connect. The connection is the engine's owner, never a constant one.
+    auto &connection = const_cast<TConnection &>(m_connection);
+    try {
+        if (TConnection::onEveryConnect)
+            TConnection::onEveryConnect(connection);
+        if (connection.afterConnect)
+            connection.afterConnect(connection);
+    } catch (...) {
+        close();
+        m_lostSession = true;
+        throw;
+    }
+}
 
 std::unique_ptr<TEngineStatement> TPgEngine::prepare(const QString &sql)
 {
-    if (!isOpen())
-        throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
+    reconnectIfLost(sql);
     return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, false);
 }
 
 std::unique_ptr<TEngineStatement> TPgEngine::prepareStreamed(const QString &sql)
 {
-    if (!isOpen())
-        throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
+    reconnectIfLost(sql);
     return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, true);
 }
 
 std::unique_ptr<TEngineStatement> TPgEngine::prepareVerbatim(const QString &sql)
 {
-    if (!isOpen())
-        throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
+    reconnectIfLost(sql);
     return std::make_unique<TPgStatement>(*this, m_session->handle(), sql, false, true);
 }
 
@@ -336,7 +389,7 @@ QStringList TPgEngine::splitScript(const QString &script) const { return SplitSe
 QStringList TPgEngine::firstColumn(const QString &sql, const QString &value) const
 {
     QStringList out;
-    if (!isOpen())
+    if (!alive())
         return out;
     const TPgResult r = m_session->exec(sql, QVariantList{value});
     for (const QVariantList &row : r.rows)
@@ -371,7 +424,7 @@ void TPgEngine::setBusyTimeout(int ms)
     m_busyTimeoutMs = ms;
     // 0 would make the server wait without end; the file's 0 means not at all.
     // A lost session says so at its next statement; setting the wait never throws.
-    if (!isOpen() || m_session->transactionFailed())
+    if (!alive() || m_session->transactionFailed())
         return;
     try {
         m_session->exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, ms)));

@@ -43,6 +43,12 @@ public:
     bool interruptWanted() const { return m_progress && m_progress(m_progressContext); }
 
 private:
+    // A session lost since the last action is opened again, once, before the next statement;
+    // throws when the server still cannot be reached, or inside a transaction the caller runs
+    // (its statements must not go on outside it).
+    void reconnectIfLost(const QString &sql);
+    // Whether the session is there and the server has not ended it.
+    bool alive() const;
     // The first column of a statement's rows, its one parameter bound.
     QStringList firstColumn(const QString &sql, const QString &value) const;
 
@@ -50,6 +56,8 @@ private:
     std::unique_ptr<TPgConnection> m_session;
     std::optional<TPgError> m_openError;
     int m_busyTimeoutMs = 5000;
+    bool m_lostSession = false;    // a reconnection failed: the session is still to be opened again
+    bool m_transactionCut = false; // the lost session was inside a transaction not yet ended
     bool (*m_progress)(void *) = nullptr;
     void *m_progressContext = nullptr;
 };
