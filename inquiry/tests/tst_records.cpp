@@ -468,6 +468,62 @@ private slots:
         QCOMPARE(db.zInquiry.state(), TQuery::State::Browse);
     }
 
+    // On the server a workstation storing into the same numbering group holds the group's
+    // lock: a store waits one busy timeout, tries once more, then fails as busy with the row
+    // kept; a lock released within the waits lets it store.
+    void busyNumberingGroup_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("released within the wait") << 250 << true;
+        QTest::newRow("held too long") << 3000 << false;
+    }
+    void busyNumberingGroup()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, stored);
+        if (!TAppFolder::server())
+            QSKIP("the server's numbering lock");
+        TAppFolder app;
+        app.ini().writeString("SQL", "BusyTimeout", "400");
+        TDB db;
+        db.SetInquiryType(1); // numbered on its own
+        db.NewInquiry();
+        fill(db.zInquiry);
+        TConnection other;
+        app.connect(other);
+        TStatement(other, "BEGIN").exec();
+        // The lock of the year 2026 and type 1, as another workstation's store takes it.
+        TStatement(other, QString("SELECT pg_advisory_xact_lock(%1, 1)").arg(0x56450000 + 2026)).exec();
+        std::thread release([&] {
+            QThread::msleep(holdMs);
+            other.execDirect("COMMIT");
+        });
+        QElapsedTimer waited;
+        waited.start();
+        bool failed = false;
+        try {
+            db.zInquiry.post();
+        } catch (const TDbError &e) {
+            failed = true;
+            QVERIFY2(e.isBusy(), qPrintable(e.message()));
+            QVERIFY(e.message().startsWith("База данных занята"));
+        }
+        const qint64 ms = waited.elapsed();
+        release.join();
+        QCOMPARE(!failed, stored);
+        QCOMPARE(db.zInquiry.state(), stored ? TQuery::State::Browse : TQuery::State::Insert);
+        QVERIFY(!db.zServer.inTransaction());
+        if (!stored) {
+            // Waited twice, and gave up before the other store ended.
+            QVERIFY2(ms >= 750 && ms < 2900, qPrintable(QString::number(ms)));
+            QCOMPARE(db.zInquiry.asString("subject"), QString("Петров Пётр Петрович"));
+            db.zInquiry.post(); // the lock is gone: stored now
+            QCOMPARE(db.zInquiry.state(), TQuery::State::Browse);
+        }
+        QCOMPARE(app.value("SELECT count(*) FROM inquiries2026").toInt(), 1);
+    }
+
     void copies()
     {
         TAppFolder app(QDate(2026, 3, 18));
