@@ -1,7 +1,7 @@
 // bench_output: the journal's output operations on demo journals, each beside a plain
 // counterpart doing the same work directly.
 //
-//   bench_output [--dir <folder>] [--sizes 10000,100000] [--runs N]
+//   bench_output [--dir <folder>] [--sizes 10000,100000] [--runs N] [--only <text>]
 //
 // Rows of the Markdown table (stdout; progress on stderr):
 // - ChartCounts by topic over all years and over one year, vs the same SQL stepped through the
@@ -67,8 +67,8 @@ std::string Text(sqlite3_stmt *st, int column)
 
 class TOutputBench {
 public:
-    TOutputBench(const QString &folder, int size, int runs, std::vector<TRow> &rows)
-        : m_folder(folder), m_size(size), m_runs(runs), m_rows(rows)
+    TOutputBench(const QString &folder, int size, int runs, const QString &only, std::vector<TRow> &rows)
+        : m_folder(folder), m_size(size), m_runs(runs), m_only(only), m_rows(rows)
     {
     }
 
@@ -85,6 +85,8 @@ public:
         sqlite3_open_v2(Utf8(db.databaseFile()).c_str(), &direct, SQLITE_OPEN_READONLY, nullptr);
 
         for (const bool oneYear : {false, true}) {
+            if (!wanted("ChartCounts"))
+                break;
             const QDate start = oneYear ? QDate(kYear, 1, 1) : QDate(kYear - 2, 1, 1);
             long long oursRows = 0, directRows = 0;
             const TSample ours = Measure(m_runs, [&] {
@@ -99,7 +101,7 @@ public:
                 Note("MISMATCH: chart groups");
         }
 
-        {
+        if (wanted("status upload")) {
             QByteArray body;
             const TSample ours = Measure(m_runs, [&] { body = db.StatusUploadBody(kToday); });
             std::string text;
@@ -131,7 +133,7 @@ public:
         }
 
         QTemporaryDir out;
-        {
+        if (wanted("ExportJournal")) {
             // The export as the program writes it (shared strings), and with the texts inline.
             const auto exportWith = [&](TSheetStream::Texts texts) {
                 return Measure(m_runs, [&] {
@@ -160,7 +162,7 @@ public:
             add("ExportJournal (workbook written), inline strings", inlined, plain, "rows as CSV");
         }
 
-        {
+        if (wanted("printed to PDF")) {
             // The first 10 000 rows of the journal.
             const int limit = 10000;
             db.zInquiry.setFilterPredicate([limit](const TQuery &, int row) { return row < limit; });
@@ -212,7 +214,7 @@ public:
             db.zInquiry.setFiltered(false);
         }
 
-        if (!QStandardPaths::findExecutable(QStringLiteral("7za")).isEmpty()) {
+        if (wanted("backup archive") && !QStandardPaths::findExecutable(QStringLiteral("7za")).isEmpty()) {
             QDir().mkpath(Session().AnswersDir);
             const QString archive = out.filePath(QStringLiteral("backup.zip"));
             const TSample ours = Measure(std::min(m_runs, 3), [&] { db.ArchiveData(archive); });
@@ -231,6 +233,9 @@ public:
     }
 
 private:
+    // Only the operations whose name holds the text of --only are measured.
+    bool wanted(const char *operation) const { return QString::fromUtf8(operation).contains(m_only); }
+
     void add(const std::string &operation, const TSample &ours, const TSample &plain, const std::string &how = "sqlite3")
     {
         char ratio[32];
@@ -242,6 +247,7 @@ private:
     QString m_folder;
     int m_size;
     int m_runs;
+    QString m_only;
     std::vector<TRow> &m_rows;
 };
 } // namespace
@@ -259,7 +265,7 @@ int main(int argc, char *argv[])
         for (int size : options.sizes) {
             const QString folder = root.filePath(QString::number(size));
             MakeDemo(folder, size);
-            TOutputBench(folder, size, options.runs, rows).run();
+            TOutputBench(folder, size, options.runs, options.only, rows).run();
         }
         std::printf("| inquiries a year | operation | ours, ms | plain counterpart, ms | ratio |\n|---|---|---:|---:|---:|\n");
         for (const TRow &r : rows)

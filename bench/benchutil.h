@@ -85,12 +85,12 @@ struct TBenchOptions {
     std::vector<int> sizes{10000, 100000};
     int runs = 5;
     QStringList engine; // statements run on every connection the program opens
-    QString only;       // measure only the operations whose name holds this text (bench_data)
+    QString only;       // measure only the operations whose name holds this text (bench_data, bench_output)
 };
 
 // --dir <folder>, --sizes 10000,100000, --runs N, --engine "PRAGMA a = 1; PRAGMA b = 2"
 // (engine settings to measure: run on every connection our side opens, printed under the
-// table), --only <text> (bench_data: only the operations whose name holds the text, e.g.
+// table), --only <text> (bench_data, bench_output: only the operations whose name holds the text, e.g.
 // "open" for a profiler); throws with the usage text otherwise.
 TBenchOptions ParseBenchOptions(const QStringList &args, const std::string &program);
 

@@ -134,6 +134,19 @@ TServerUpdateRun::TServerUpdateRun(const QString &folder) : m_folder(QDir(folder
     m_connection.userName = ini.readString(kSql, QStringLiteral("username"), QStringLiteral("root"));
     m_connection.password = UnprotectSecret(ini.readString(kSql, QStringLiteral("password")));
     m_connection.database = ini.readString(kSql, QStringLiteral("database"), QStringLiteral("inquiry"));
+    // Every session of the run holds the journal lock, a session the engine opens again
+    // after a lost one too: no journal may connect in between. Not granted, the connect
+    // fails as busy.
+    m_connection.afterConnect = [this](TConnection &) {
+        if (!takeLock())
+            throw TPgError(TPgErrorKind::Busy, "55P03", busyText());
+    };
+}
+
+QString TServerUpdateRun::busyText()
+{
+    return QStringLiteral("База данных занята другой программой. Закройте программу «Велтика» на всех "
+                          "компьютерах и повторите обновление.");
 }
 
 TServerUpdateRun::~TServerUpdateRun() = default;
@@ -153,30 +166,36 @@ bool TServerUpdateRun::open()
     m_error.clear();
     if (isOpen())
         return true;
-    if (!m_connection.open()) {
-        m_error = QStringLiteral("Не удалось подключиться к базе данных %1.\n\n%2").arg(databaseName(), m_connection.lastErrorText());
-        return false;
-    }
     // Every journal session holds the lock shared: while one is connected the updater
-    // waits for it no longer than a lock of the file.
+    // waits for it no longer than a lock of the file (afterConnect).
     try {
-        QElapsedTimer waited;
-        waited.start();
-        while (!HoldJournalExclusive(m_connection)) {
-            if (waited.elapsed() >= busyTimeoutMs) {
-                m_connection.close();
-                m_error = QStringLiteral("База данных занята другой программой. Закройте программу «Велтика» "
-                                         "на всех компьютерах и повторите обновление.");
-                return false;
-            }
-            QThread::msleep(100);
+        if (!m_connection.open()) {
+            m_error = QStringLiteral("Не удалось подключиться к базе данных %1.\n\n%2")
+                          .arg(databaseName(), m_connection.lastErrorText());
+            return false;
         }
     } catch (const TDbError &e) {
         m_connection.close();
-        m_error = QStringLiteral("Не удалось подключиться к базе данных %1.\n\n%2").arg(databaseName(), e.message());
+        m_error = e.isBusy() && e.detail() == busyText()
+                      ? busyText()
+                      : QStringLiteral("Не удалось подключиться к базе данных %1.\n\n%2").arg(databaseName(), e.message());
         return false;
     }
     m_recovery = recoverInterrupted();
+    return true;
+}
+
+bool TServerUpdateRun::takeLock()
+{
+    // A session that has just ended may hold the lock for a moment longer (its process is
+    // still going): the lock is asked for again until the busy timeout has passed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!HoldJournalExclusive(m_connection)) {
+        if (waited.elapsed() >= busyTimeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
     return true;
 }
 
@@ -414,14 +433,17 @@ bool TServerUpdateRun::commit()
         // Without an answer the update may or may not be in place: the table of applied
         // scripts, read on a new session, tells.
         const TPgError *lost = dynamic_cast<const TPgError *>(&e);
-        if (lost && lost->kind() == TPgErrorKind::Lost && m_connection.open()) {
+        bool reopened = false;
+        if (lost && lost->kind() == TPgErrorKind::Lost) {
             try {
-                HoldJournalExclusive(m_connection);
+                reopened = m_connection.open();
             } catch (const TDbError &) {
+                // Connected, but a journal got in meanwhile: this session must not go on.
+                m_connection.close();
             }
-            if (!appliedAt(m_checksum, nullptr).isEmpty())
-                return true;
         }
+        if (reopened && !appliedAt(m_checksum, nullptr).isEmpty())
+            return true;
         failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(serverWords(e)));
         return false;
     }
@@ -434,6 +456,22 @@ bool TServerUpdateRun::runScript()
     if (!isOpen()) {
         m_error = QStringLiteral("База данных не открыта.");
         return false;
+    }
+    // A session the server ended since open() is opened again here, with the journal lock,
+    // before anything is read: a journal that got in meanwhile stops the run.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TStatement(m_connection, QStringLiteral("SELECT 1")).exec();
+            break;
+        } catch (const TDbError &e) {
+            // The first statement on an ended session finds it ended; the next one opens a new.
+            const auto *server = dynamic_cast<const TPgError *>(&e);
+            if (attempt == 1 && server && server->kind() == TPgErrorKind::Lost)
+                continue;
+            m_connection.close();
+            failUnchanged(e.isBusy() && e.detail() == busyText() ? busyText() : e.message());
+            return false;
+        }
     }
     if (refuseAppliedBefore())
         return false;

@@ -49,6 +49,9 @@ protected:
 
 private:
     static bool progressHandler(void *self);
+    static QString busyText();
+    // Takes the journal lock exclusively, waiting up to the busy timeout; throws TDbError.
+    bool takeLock();
     QString recoverInterrupted();
     bool refuseOutsideTransaction(int first, int last);
     bool copyDatabase();

@@ -175,19 +175,23 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
         }
         return height + 2 * pad;
     };
+    // A row's backgrounds, then its texts in one pen, then its grid in one call: the texts
+    // lie inside the cells' padding, so the order changes nothing on paper, and a printer or
+    // a PDF gets the pen once per row instead of twice per cell.
+    QVector<QRect> cells(n);
     const auto paintRow = [&](const QStringList &texts, const QFont &font, int height, bool title) {
         painter.setFont(font);
         const bool clip = !page.fits(height);
         if (clip)
             height = page.bottom() - page.y; // taller than a page: cut at its foot
         for (int i = 0; i < n; ++i) {
-            const QRect cell(edges[i], page.y, edges[i + 1] - edges[i], height);
+            cells[i] = QRect(edges[i], page.y, edges[i + 1] - edges[i], height);
             if (title)
-                painter.fillRect(cell, QColor(235, 235, 235));
-            painter.setPen(gridPen);
-            painter.drawRect(cell);
-            painter.setPen(Qt::black);
-            const QRect inner = cell.adjusted(pad, pad, -pad, -pad);
+                painter.fillRect(cells[i], QColor(235, 235, 235));
+        }
+        painter.setPen(Qt::black);
+        for (int i = 0; i < n; ++i) {
+            const QRect inner = cells[i].adjusted(pad, pad, -pad, -pad);
             if (clip)
                 painter.setClipRect(inner);
             const Qt::Alignment align = title ? Qt::AlignHCenter : job.columns.at(i).alignment;
@@ -195,6 +199,8 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
             if (clip)
                 painter.setClipping(false);
         }
+        painter.setPen(gridPen);
+        painter.drawRects(cells);
         page.y += height;
     };
 

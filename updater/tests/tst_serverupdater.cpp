@@ -52,6 +52,8 @@ private slots:
     void checkBeforeCommit();
     void journalAndUpdaterKeepEachOtherOut();
     void stopCancelsTheStatementOnTheServer();
+    void sessionLostBeforeCommit();
+    void sessionLostWhileOpen();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -310,6 +312,67 @@ void TestServerUpdater::stopCancelsTheStatementOnTheServer()
     form.deleteRun();
     QCOMPARE(scalar("SELECT to_regclass('early') IS NULL").toLongLong(), 1);
     QCOMPARE(files(m_dir->path()), (QStringList{"Inquiry.ini", "update.sql"}));
+}
+
+void TestServerUpdater::sessionLostBeforeCommit()
+{
+    REQUIRE_PG_SERVER();
+    // The server ends the updater's session just before COMMIT: the run looks the script up
+    // on a new session, finds it not applied and says the database is unchanged; it keeps
+    // the journals out again.
+    writeScript("s.sql", "ALTER TABLE settings ADD COLUMN extra int;\n");
+    TServerUpdateRun run(m_dir->path());
+    QVERIFY(run.open());
+    QVERIFY(run.loadScript(path("s.sql")));
+    run.beforeSwap = [&] {
+        TPgConnection admin(m_db->params());
+        admin.open();
+        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' "
+                   "AND granted AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+    };
+    QVERIFY(!run.runScript());
+    QVERIFY2(run.errorText().startsWith("Не удалось сохранить изменения базы данных.\n\nСообщение сервера: "),
+             qPrintable(run.errorText()));
+    QVERIFY(run.errorText().endsWith("База данных не изменена."));
+    QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 0);
+    QCOMPARE(files(m_dir->path()), (QStringList{"Inquiry.ini", "s.sql"}));
+    const auto journal = PgTestServer::connectionTo(m_db->params());
+    QVERIFY(journal->open());
+    QVERIFY(!HoldJournalShared(*journal));
+}
+
+void TestServerUpdater::sessionLostWhileOpen()
+{
+    REQUIRE_PG_SERVER();
+    // The server ends the updater's session while its window waits: the run opens a new
+    // one with the lock; when a journal got in meanwhile the run stops before anything.
+    writeScript("s.sql", "ALTER TABLE settings ADD COLUMN extra int;\n");
+    const auto endUpdaterSession = [&] {
+        TPgConnection admin(m_db->params());
+        admin.open();
+        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' "
+                   "AND granted AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+    };
+    const auto journal = PgTestServer::connectionTo(m_db->params());
+    {
+        TServerUpdateRun run(m_dir->path());
+        run.busyTimeoutMs = 300;
+        QVERIFY(run.open());
+        QVERIFY(run.loadScript(path("s.sql")));
+        endUpdaterSession();
+        QVERIFY(journal->open());
+        QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 5000);
+        QVERIFY(!run.runScript());
+        QVERIFY2(run.errorText().startsWith("База данных занята другой программой."), qPrintable(run.errorText()));
+        QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 0);
+    }
+    journal->close();
+    TServerUpdateRun run(m_dir->path());
+    QVERIFY(run.open());
+    QVERIFY(run.loadScript(path("s.sql")));
+    endUpdaterSession();
+    QVERIFY2(run.runScript(), qPrintable(run.errorText()));
+    QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 1);
 }
 
 QTEST_MAIN(TestServerUpdater)
