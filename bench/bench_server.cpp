@@ -379,6 +379,30 @@ int main(int argc, char **argv)
                 });
                 add(r.name, ours, Measure(side.runs(), [&] { pg.read(r.sql); }).ms);
             }
+            // The charts window's counts over the three years, beside one grouped count.
+            struct TChart {
+                const char *name;
+                int dependOn, countKind;
+                const char *key, *lookup;
+            };
+            const TChart charts[] = {
+                {"chart: types, received", 0, 0, "inquiry_type", "v_inqtype"},
+                {"chart: executors, executed", 3, 1, "user_id", "v_user"},
+            };
+            for (const TChart &c : charts) {
+                if (!wanted(c.name))
+                    continue;
+                const auto ours = side.ours([&](std::unique_ptr<TDB> &db) {
+                    const std::unique_ptr<TQuery> q =
+                        db->ChartCounts(0, c.dependOn, c.countKind, QDate(kYear - 2, 1, 1), QDate(kYear, 12, 31));
+                    q->open();
+                });
+                const std::string sql = std::string("SELECT ") + c.key + ", COUNT(*) FROM inquiries_all WHERE "
+                                        + (c.countKind == 1 ? "result_date" : "reg_date") + " BETWEEN " + s + " AND "
+                                        + e + " AND " + c.key + " IN (SELECT id FROM " + c.lookup + ") GROUP BY "
+                                        + c.key;
+                add(c.name, ours, Measure(side.runs(), [&] { pg.read(sql); }).ms);
+            }
             if (wanted("store")) {
                 const long long lastId = pg.scalar("SELECT MAX(id) FROM " + table);
                 const TDB *typed = nullptr;
