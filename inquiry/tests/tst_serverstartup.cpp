@@ -204,8 +204,9 @@ private slots:
         QVERIFY(run->loadScript(app.file("update.sql"), true));
         QVERIFY2(run->runScript(), qPrintable(run->errorText()));
         run.reset();
-        // The server lets the updater's lock go as its session's process ends, a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(TDB().StartupProblem == TDB::OpenProblem::None, 5000);
+        // The server lets the updater's lock go as its session's process ends, a moment later
+        // (longer on a loaded machine: the wait ends as soon as the journal opens).
+        QTRY_VERIFY_WITH_TIMEOUT(TDB().StartupProblem == TDB::OpenProblem::None, 30000);
         TDB journal;
         TStatement q(journal.zServer, "SELECT value FROM settings WHERE name = 'updated'");
         QVERIFY(q.next());

@@ -284,7 +284,7 @@ void TestServerUpdater::journalAndUpdaterKeepEachOtherOut()
     QVERIFY(!HoldJournalShared(*journal));
     run.reset();
     // The server lets a lock go as the ended session's process exits, a moment later.
-    QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 30000);
     // Journals share the lock among themselves.
     const auto second = PgTestServer::connectionTo(m_db->params());
     QVERIFY(second->open());
@@ -361,7 +361,7 @@ void TestServerUpdater::sessionLostWhileOpen()
         QVERIFY(run.loadScript(path("s.sql")));
         endUpdaterSession();
         QVERIFY(journal->open());
-        QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HoldJournalShared(*journal), 30000);
         QVERIFY(!run.runScript());
         QVERIFY2(run.errorText().startsWith("База данных занята другой программой."), qPrintable(run.errorText()));
         QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 0);
