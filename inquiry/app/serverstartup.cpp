@@ -39,6 +39,13 @@ TServerStartProblem ServerStartProblem(const TDB &db)
                                db.SetupError),
                 false};
     }
+    if (db.StartupProblem == TDB::OpenProblem::NotOurs)
+        return {withServerText(QStringLiteral("В базе данных %1 на сервере %2 нет таблиц программы.\r\n\r\n"
+                                              "Проверьте имя базы данных в разделе SQL файла Inquiry.ini. Если имя "
+                                              "верно, сообщите администратору: база повреждена или не обновлена.")
+                                   .arg(c.database, server),
+                               db.SetupError),
+                false};
     if (db.StartupProblem != TDB::OpenProblem::CannotOpen)
         return {};
     const auto *engine = dynamic_cast<const TPgEngine *>(c.engine());

@@ -42,6 +42,15 @@ bool OpenServerAtStart(TDB &db)
     }
     return false;
 }
+
+// A table of the program is missing (a database of another kind): the file says so in its
+// text, the server by its error code, whatever language its messages are in.
+bool IsMissingTable(const TDbError &e, const QString &text)
+{
+    if (const auto *server = dynamic_cast<const TPgError *>(&e))
+        return server->kind() == TPgErrorKind::NotOurs;
+    return text.startsWith(QLatin1String("no such table"));
+}
 } // namespace
 
 QStringList TFilterList::conditions() const
@@ -252,7 +261,7 @@ void TDB::DataModuleCreate()
             StartupProblem = OpenProblem::Damaged;
         else if (e.isReadOnly())
             StartupProblem = OpenProblem::ReadOnlyYear;
-        else if (SetupError.startsWith(QLatin1String("no such table")))
+        else if (IsMissingTable(e, SetupError))
             StartupProblem = OpenProblem::NotOurs;
         else
             StartupProblem = OpenProblem::Other;

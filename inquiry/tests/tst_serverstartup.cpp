@@ -30,6 +30,16 @@ QString schemaText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Runs the program's schema, then the given script, in a fresh database of the server.
+void makeSchema(const TPgParams &p, const QString &then = {})
+{
+    TPgConnection c(p);
+    c.open();
+    c.execScript(schemaText());
+    if (!then.isEmpty())
+        c.execScript(then);
+}
+
 // Section SQL naming a server database as the connection setup writes it.
 void pointAtServer(TAppFolder &app, const TPgParams &p, const QString &storedPassword)
 {
@@ -136,6 +146,26 @@ private slots:
         QCOMPARE(password, QString());
     }
 
+    // A database of the server without the program's tables: said so, naming the database
+    // and the server, and the start ends (no setup: it would offer to make a new database).
+    void databaseWithoutTheProgramsTables()
+    {
+        REQUIRE_PG_SERVER();
+        PgTestServer::TTemplateDatabase empty;
+        PgTestServer::TFreshDatabase db(empty.name());
+        const TPgParams p = db.params();
+        makeSchema(p, "DROP TABLE settings");
+        TAppFolder app(QDate(2026, 3, 18), false);
+        pointAtServer(app, p, ProtectSecret(p.password));
+        const TStartSeen seen = start();
+        QVERIFY(!seen.setupShown && !seen.loginAsked);
+        QCOMPARE(seen.messages.size(), 1);
+        const QString text = seen.messages.first();
+        QVERIFY2(text.startsWith(QString("В базе данных %1 на сервере %2:%3 нет таблиц программы.").arg(p.database, p.host).arg(p.port)),
+                 qPrintable(text));
+        QVERIFY2(text.contains("Сообщение сервера: ") && text.contains("settings"), qPrintable(text));
+    }
+
     // A database the server does not have: the setup, where it is chosen or made.
     void missingDatabaseLeadsToTheSetup()
     {
@@ -175,11 +205,7 @@ private slots:
         PgTestServer::TTemplateDatabase empty;
         PgTestServer::TFreshDatabase db(empty.name());
         const TPgParams p = db.params();
-        {
-            TPgConnection c(p);
-            c.open();
-            c.execScript(schemaText());
-        }
+        makeSchema(p);
         TAppFolder app(QDate(2026, 3, 18), false);
         pointAtServer(app, p, ProtectSecret(p.password));
         {

@@ -130,6 +130,19 @@ private slots:
         QVERIFY(!db.zServer.isOpen());
     }
 
+    // A database of the program with a table of its own missing (dropped by hand, or a
+    // database of another program that shares a table name) is said to be not the program's.
+    void databaseWithoutTheProgramsTablesIsNotOurs()
+    {
+        TAppFolder app;
+        app.exec({"DROP TABLE settings"});
+        TDB db;
+        QVERIFY(!Session().NeedDbSetup);
+        QCOMPARE(db.StartupProblem, TDB::OpenProblem::NotOurs);
+        QVERIFY2(db.SetupError.contains("settings"), qPrintable(db.SetupError));
+        QVERIFY(!db.zServer.isOpen());
+    }
+
     void fileThatIsNoDatabaseIsLeftAlone()
     {
         FILE_ENGINE_ONLY();
