@@ -10,6 +10,7 @@
 
 #include "pgconnection.h"
 #include "pgplaceholders.h"
+#include "reportdialect.h"
 #include "tdb.h"
 #include "yeartables.h"
 
@@ -305,7 +306,7 @@ void TerminatedSessions(int workers, int count)
 }
 
 // Another session holds the numbering lock of type 1's group (the data module's advisory
-// lock of a store: year key 0x56450000 + year, group = the type for a type of its own) for
+// lock of a store, NumberingLockSql: group = the type for a type of its own) for
 // 1, 5 and 30 s; a registration of this process is timed against it.
 void HeldGroupLock(const QList<int> &holdsS)
 {
@@ -332,7 +333,7 @@ void HeldGroupLock(const QList<int> &holdsS)
                 TPgConnection c(ServerParams(folder.database()));
                 c.open();
                 c.exec(QStringLiteral("BEGIN"));
-                c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(0x56450000 + year));
+                c.exec(NumberingLockSql(year, 1));
                 locked = true;
                 QThread::msleep(ulong(hold) * 1000);
                 c.exec(QStringLiteral("COMMIT"));

@@ -44,3 +44,11 @@ QString WholeNumberCondition(const TConnection &connection, const QString &colum
         return {};
     return QStringLiteral("typeof(%1) = 'integer'").arg(column);
 }
+
+QString NumberingLockSql(int year, int group)
+{
+    // The keys' first half is kept apart from the program's other locks by a fixed offset;
+    // it fits the lock's 32-bit key with any year.
+    constexpr qint64 kYearOffset = 0x56450000;
+    return QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kYearOffset + year).arg(group);
+}

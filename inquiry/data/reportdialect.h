@@ -29,3 +29,8 @@ QString TableCountSql(const TConnection &connection, const QString &name = {});
 // A condition that only a whole number (not a text or a fraction the file may hold in an
 // integer column) meets; empty on the server, whose integer columns hold nothing else.
 QString WholeNumberCondition(const TConnection &connection, const QString &column);
+
+// The server's statement that takes, until the transaction ends, the numbering lock of a
+// year and numbering group (a type of its own, or 0 for the types that share one
+// numbering). Other sessions that hold it in tests and benchmarks take it through here too.
+QString NumberingLockSql(int year, int group);

@@ -21,13 +21,11 @@ QDate dateOf(const QVariant &v) { return QDate::fromString(v.toString().left(10)
 // On the server a store takes, as its transaction's first statement, the lock of its year
 // and numbering group (a type of its own, or 0 for the types that share one numbering), so
 // that the maximum read in the next statement sees every number stored before it. The
-// lock ends with the transaction. The keys' first half is kept apart from other locks of
-// the program by a fixed offset. A wait past the busy timeout is tried once more, then
+// lock ends with the transaction. A wait past the busy timeout is tried once more, then
 // the store fails as busy.
 void LockNumbering(const TConnection &connection, int year, int group)
 {
-    constexpr qint64 kYearOffset = 0x56450000; // fits the lock's 32-bit key with any year
-    const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kYearOffset + year).arg(group);
+    const QString lock = NumberingLockSql(year, group);
     TStatement(connection, QStringLiteral("SAVEPOINT numbering")).exec();
     for (int attempt = 1;; ++attempt) {
         try {

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "journalfilters.h"
+#include "reportdialect.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
 #include "yeartables.h"
@@ -494,7 +495,7 @@ private slots:
         app.connect(other);
         TStatement(other, "BEGIN").exec();
         // The lock of the year 2026 and type 1, as another workstation's store takes it.
-        TStatement(other, QString("SELECT pg_advisory_xact_lock(%1, 1)").arg(0x56450000 + 2026)).exec();
+        TStatement(other, NumberingLockSql(2026, 1)).exec();
         std::thread release([&] {
             QThread::msleep(holdMs);
             other.execDirect("COMMIT");
