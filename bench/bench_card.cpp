@@ -40,15 +40,6 @@ struct TResult {
     TSample plain;
 };
 
-bool g_mismatch = false;
-void Check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        g_mismatch = true;
-        Note("MISMATCH: " + what);
-    }
-}
-
 // The direct side: one sqlite3 connection and a prepared statement read to the end.
 class TDirect {
 public:
@@ -186,7 +177,7 @@ private:
                 plainRows = int(kept.size());
             }
         });
-        Check(ourRows == plainRows, "narrowed organisations");
+        CheckSame(ourRows == plainRows, "narrowed organisations");
         TSample perKey = ours, plainKey = plain;
         perKey.ms /= double(prefixes.size());
         plainKey.ms /= double(prefixes.size());
@@ -295,5 +286,5 @@ int main(int argc, char *argv[])
         Note(std::string("bench_card: ") + e.what());
         return 2;
     }
-    return g_mismatch ? 1 : 0;
+    return MismatchExitCode();
 }

@@ -34,16 +34,6 @@ namespace {
 
 constexpr int kExecutorId = 3; // an executor with inquiries in the demo, access 2
 
-bool g_mismatch = false;
-
-void Check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        g_mismatch = true;
-        Note("MISMATCH: " + what);
-    }
-}
-
 // ---- the direct side: sqlite3 C library ---------------------------------------------------------
 
 // One value as read from the engine; the direct counterpart of a QVariant cell.
@@ -374,7 +364,7 @@ private:
                 directRows = opened.journal.rows.size();
                 opened = TOpened{};
             });
-        Check(size_t(ourRows) == directRows, "rows of the opened journal");
+        CheckSame(size_t(ourRows) == directRows, "rows of the opened journal");
         add("open the journal: new TDB", ours, direct);
     }
 
@@ -409,7 +399,7 @@ private:
             m_journal = TTable{};
             m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
         });
-        Check(size_t(q.recordCount()) == m_journal.rows.size(), "rows of the reopened journal");
+        CheckSame(size_t(q.recordCount()) == m_journal.rows.size(), "rows of the reopened journal");
         add("zInquiry close + open", ours, direct);
     }
 
@@ -454,8 +444,8 @@ private:
                 m_journal = TTable{};
                 m_journal = m_direct->read(filtered);
             });
-        Check(size_t(ourRows) == directRows, "rows of the menu filter");
-        Check(size_t(m_db->zInquiry.recordCount()) == m_journal.rows.size(), "rows after the menu filter");
+        CheckSame(size_t(ourRows) == directRows, "rows of the menu filter");
+        CheckSame(size_t(m_db->zInquiry.recordCount()) == m_journal.rows.size(), "rows after the menu filter");
         add("ApplyFilters: result_id < 1 (" + RowsText(ourRows) + ")", oursOn, directOn);
         add("ApplyFilters: condition removed", oursOff, directOff);
         executorFilter();
@@ -488,7 +478,7 @@ private:
                 m_journal = TTable{};
                 m_journal = m_direct->read("SELECT * FROM " + m_table + " ORDER BY id");
             });
-        Check(size_t(ourRows) == directRows, "rows of the executor filter");
+        CheckSame(size_t(ourRows) == directRows, "rows of the executor filter");
         add("ApplyFilters: user_id = " + std::to_string(kExecutorId) + " (" + RowsText(ourRows) + ")", ours, direct);
     }
 
@@ -508,7 +498,7 @@ private:
         };
         const TSample oursFirst = Measure(m_runs, locateOnce, [&] { q.setSort(QString()); });
         const TSample oursAgain = Measure(m_runs, locateOnce);
-        Check(found, "located " + label);
+        CheckSame(found, "located " + label);
 
         const int c = m_journal.column(column);
         const int idColumn = m_journal.column("id");
@@ -560,7 +550,7 @@ private:
             scan();
         });
         const TSample directAgain = Measure(m_runs, scan);
-        Check(directId == ourId, "the row located by " + label);
+        CheckSame(directId == ourId, "the row located by " + label);
         q.setSort(QString());
         add("LocateInquiry " + label + ": sort + locate", oursFirst, directFirst);
         add("LocateInquiry " + label + ": again, sorted", oursAgain, directAgain);
@@ -602,7 +592,7 @@ private:
                     visible.push_back(int(i));
             }
         });
-        Check(size_t(ourRows) == visible.size(), "rows of the search filter");
+        CheckSame(size_t(ourRows) == visible.size(), "rows of the search filter");
         add("search filter: subject ~ \"иван\" (" + RowsText(ourRows) + ")", ours, direct);
     }
 
@@ -623,7 +613,7 @@ private:
             st.bind(1, m_subject);
             directRows = ReadRows(st).rows.size();
         });
-        Check(size_t(ourRows) == directRows, "rows of FindDoubles");
+        CheckSame(size_t(ourRows) == directRows, "rows of FindDoubles");
         add("FindDoubles (" + RowsText(ourRows) + ")", ours, direct);
     }
 
@@ -639,7 +629,7 @@ private:
             fresh = m_direct->scalar("SELECT COUNT(*) FROM " + m_table + " WHERE notified = 0 AND user_id = " + user);
             open = m_direct->scalar("SELECT COUNT(*) FROM " + m_table + " WHERE result_id < 1 AND user_id = " + user);
         });
-        Check(counters.newInquiries == fresh && counters.onExecution == open, "UserCounters");
+        CheckSame(counters.newInquiries == fresh && counters.onExecution == open, "UserCounters");
         add("UserCounters", ours, direct);
     }
 
@@ -695,8 +685,8 @@ private:
             back.bind(1, std::int64_t(sqlite3_last_insert_rowid(m_direct->handle())));
             stored = ReadRows(back);
         });
-        Check(stored.rows.size() == 1, "the directly stored row read back");
-        Check(q.asString(QStringLiteral("subject")) == subject && q.asInteger(QStringLiteral("id")) > lastId,
+        CheckSame(stored.rows.size() == 1, "the directly stored row read back");
+        CheckSame(q.asString(QStringLiteral("subject")) == subject && q.asInteger(QStringLiteral("id")) > lastId,
               "the stored row read back");
 
         m_direct->exec("DELETE FROM " + m_table + " WHERE id > " + std::to_string(lastId));
@@ -759,5 +749,5 @@ int main(int argc, char *argv[])
         Note(std::string("bench_data: ") + e.what());
         return 2;
     }
-    return g_mismatch ? 1 : 0;
+    return MismatchExitCode();
 }

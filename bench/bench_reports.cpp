@@ -36,16 +36,6 @@
 
 namespace {
 
-bool g_mismatch = false;
-
-void Check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        g_mismatch = true;
-        Note("MISMATCH: " + what);
-    }
-}
-
 // Rows of one statement as integers (the first columns), read through the C library.
 std::vector<std::vector<long long>> Aggregate(sqlite3 *db, const std::string &sql)
 {
@@ -168,7 +158,7 @@ int main(int argc, char **argv)
                          auto m = byKey(rows);
                          for (size_t k = 0; k < typeIds.size(); ++k) {
                              const auto &r = m[typeIds[k]];
-                             Check(r.size() == 3 && b.integerAt(3, int(k) + 2) == r[1] && b.integerAt(14, int(k) + 2) == r[2],
+                             CheckSame(r.size() == 3 && b.integerAt(3, int(k) + 2) == r[1] && b.integerAt(14, int(k) + 2) == r[2],
                                    "general, type column " + std::to_string(k + 2));
                          }
                      }});
@@ -179,7 +169,7 @@ int main(int argc, char **argv)
                          long long sum = 0;
                          for (int r = 3; !b.textAt(r, 1).isEmpty(); ++r)
                              sum += b.integerAt(r, 2);
-                         Check(sum == rows.at(0).at(0), "topics total");
+                         CheckSame(sum == rows.at(0).at(0), "topics total");
                      }});
     TReportRequest byUsers = request(2, first, last);
     for (long long id : userIds)
@@ -190,7 +180,7 @@ int main(int argc, char **argv)
                      [&](const TWorkbook &b, const auto &rows) {
                          auto m = byKey(rows);
                          for (size_t k = 0; k < userIds.size(); ++k)
-                             Check(b.integerAt(4, int(k) + 2) == (m.count(userIds[k]) ? m[userIds[k]][1] : 0),
+                             CheckSame(b.integerAt(4, int(k) + 2) == (m.count(userIds[k]) ? m[userIds[k]][1] : 0),
                                    "executor " + std::to_string(userIds[k]));
                      }});
     cases.push_back({"terms", request(3, first, last),
@@ -200,7 +190,7 @@ int main(int argc, char **argv)
                          long long sum = 0;
                          for (int r = 4; !b.textAt(r, 2).isEmpty(); ++r)
                              sum += b.integerAt(r, 2);
-                         Check(sum == rows.at(0).at(0), "terms total");
+                         CheckSame(sum == rows.at(0).at(0), "terms total");
                      }});
     const std::string y = std::to_string(kYear);
     cases.push_back({"document use (last year)", request(4, lastYear, last),
@@ -211,7 +201,7 @@ int main(int argc, char **argv)
                          for (int r = 2; !b.textAt(r, 3).isEmpty(); ++r)
                              if (!b.textAt(r, 1).isEmpty())
                                  sum += b.integerAt(r, 3);
-                         Check(sum == rows.at(0).at(0), "document use total");
+                         CheckSame(sum == rows.at(0).at(0), "document use total");
                      }});
     cases.push_back({"yearly (last year)", request(5, lastYear, last),
                      "SELECT CAST(strftime('%m', reg_date) AS integer), COUNT(*) FROM inquiries_all WHERE reg_date "
@@ -219,7 +209,7 @@ int main(int argc, char **argv)
                      [&](const TWorkbook &b, const auto &rows) {
                          auto m = byKey(rows);
                          for (int month = 1; month <= 12; ++month)
-                             Check(b.integerAt(4, month + 1) == (m.count(month) ? m[month][1] : 0),
+                             CheckSame(b.integerAt(4, month + 1) == (m.count(month) ? m[month][1] : 0),
                                    "yearly month " + std::to_string(month));
                      }});
     cases.push_back({"form 1-МУ", request(6, first, last),
@@ -231,7 +221,7 @@ int main(int argc, char **argv)
                              long long sum = 0;
                              for (int r = 4; r <= 15; ++r)
                                  sum += b.integerAt(r, int(k) + 2);
-                             Check(sum == (m.count(typeIds[k]) ? m[typeIds[k]][1] : 0),
+                             CheckSame(sum == (m.count(typeIds[k]) ? m[typeIds[k]][1] : 0),
                                    "1-МУ individuals, type column " + std::to_string(k + 2));
                          }
                      }});
@@ -295,12 +285,12 @@ int main(int argc, char **argv)
         });
         std::sort(oursCounts.begin(), oursCounts.end());
         std::sort(plainCounts.begin(), plainCounts.end());
-        Check(oursCounts == plainCounts, c.name);
+        CheckSame(oursCounts == plainCounts, c.name);
         std::printf("| %s | %s | %s | %s | %.1f |\n", c.name, Ms(ours.ms).c_str(), PeakMb(ours).c_str(),
                     Ms(direct.ms).c_str(), direct.ms > 0 ? ours.ms / direct.ms : 0.0);
     }
     std::printf("\n%d years of %d inquiries each.\n", years, size);
     PrintMachine(loadBefore);
     sqlite3_close(db);
-    return g_mismatch ? 1 : 0;
+    return MismatchExitCode();
 }

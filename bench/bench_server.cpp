@@ -37,16 +37,6 @@
 
 namespace {
 
-bool g_mismatch = false;
-
-void Check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        g_mismatch = true;
-        Note("MISMATCH: " + what);
-    }
-}
-
 // The server scripts/bench-server started (VELTIKA_PG_*), as the tests reach theirs.
 TPgParams ServerParams(const QString &database) { return PgTestServer::params(database); }
 
@@ -278,7 +268,7 @@ int main(int argc, char **argv)
                     kept.push_back(d.read(all));
                     directRows = kept.back().size();
                 }).ms;
-                Check(size_t(ourRows) == directRows, "rows of the opened journal");
+                CheckSame(size_t(ourRows) == directRows, "rows of the opened journal");
                 add("open the journal: new TDB", ours, direct);
             }
             if (wanted("close + open")) {
@@ -300,7 +290,7 @@ int main(int argc, char **argv)
                 const double directOn = Measure(side.runs(), [&] {
                     directRows = pg.read("SELECT * FROM " + table + " WHERE result_id < 1 ORDER BY id").size();
                 }).ms;
-                Check(size_t(ourRows) == directRows, "rows of the menu filter");
+                CheckSame(size_t(ourRows) == directRows, "rows of the menu filter");
                 add("ApplyFilters: result_id < 1 (" + RowsText(ourRows) + ")", oursOn, directOn);
                 const auto oursOff = side.ours([&](std::unique_ptr<TDB> &db) { db->SetFilter(off); },
                                                [&](std::unique_ptr<TDB> &db) { db->SetFilter(on); });
@@ -323,7 +313,7 @@ int main(int argc, char **argv)
                     // The subject bound as a parameter, as ours binds it.
                     directRows = pg.read(sql, {subject}).size();
                 }).ms;
-                Check(size_t(ourRows) == directRows, "rows of FindDoubles");
+                CheckSame(size_t(ourRows) == directRows, "rows of FindDoubles");
                 add("FindDoubles (" + RowsText(ourRows) + ")", ours, direct);
             }
             // The text reports over the three years (the document-use and yearly ones over the
@@ -433,7 +423,7 @@ int main(int argc, char **argv)
                         + std::to_string(number) + ", '" + regDate + "', 1, 1, '" + Utf8(subject)
                         + "', 2, 'Иванова Мария Петровна', 1, 0, 0, 3, 3, 1, '" + regDate + "') RETURNING id");
                     pg.read("COMMIT");
-                    Check(pg.read("SELECT * FROM " + table + " WHERE id = " + std::to_string(id)).size() == 1,
+                    CheckSame(pg.read("SELECT * FROM " + table + " WHERE id = " + std::to_string(id)).size() == 1,
                           "the directly stored row read back");
                 }).ms;
                 // The rows stored are deleted so that the demo folder and the server stay as made.
@@ -450,5 +440,5 @@ int main(int argc, char **argv)
     Print(lines);
     std::printf("\n");
     PrintMachine(loadBefore);
-    return g_mismatch ? 1 : 0;
+    return MismatchExitCode();
 }

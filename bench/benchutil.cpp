@@ -27,6 +27,20 @@ std::string Utf8(const QString &s) { return s.toStdString(); }
 
 std::string RowsText(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
+namespace {
+bool g_mismatch = false;
+}
+
+void CheckSame(bool ok, const std::string &what)
+{
+    if (!ok) {
+        g_mismatch = true;
+        Note("MISMATCH: " + what);
+    }
+}
+
+int MismatchExitCode() { return g_mismatch ? 1 : 0; }
+
 // ---- memory ---------------------------------------------------------------------------------
 
 namespace {

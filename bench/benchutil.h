@@ -23,6 +23,10 @@ void Note(const std::string &text);
 std::string Utf8(const QString &s);
 // "1 row", "25 rows".
 std::string RowsText(long long n);
+// Notes a mismatch between ours and the counterpart when ok is false; MismatchExitCode() is
+// then 1, the exit code of a run whose figures compare unequal results.
+void CheckSame(bool ok, const std::string &what);
+int MismatchExitCode();
 
 // ---- memory ---------------------------------------------------------------------------------
 

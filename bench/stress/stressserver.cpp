@@ -10,6 +10,7 @@
 
 #include "pgconnection.h"
 #include "pgplaceholders.h"
+#include "pgtestserver.h"
 #include "reportdialect.h"
 #include "tdb.h"
 #include "yeartables.h"
@@ -37,16 +38,7 @@ void Out(const QString &line)
     std::fflush(stdout);
 }
 
-TPgParams ServerParams(const QString &database)
-{
-    TPgParams p;
-    p.host = qEnvironmentVariable("VELTIKA_PG_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("VELTIKA_PG_PORT");
-    p.user = qEnvironmentVariable("VELTIKA_PG_USER", QStringLiteral("veltika"));
-    p.password = qEnvironmentVariable("VELTIKA_PG_PASSWORD");
-    p.database = database;
-    return p;
-}
+TPgParams ServerParams(const QString &database) { return PgTestServer::params(database); }
 
 // A program folder whose journal lives in a new server database with the server schema and
 // the current year's tables; the database is dropped at the end.
