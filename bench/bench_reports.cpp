@@ -251,18 +251,7 @@ int main(int argc, char **argv)
 
     // The charts: the counts of one chart over all the years, beside the same counts grouped
     // through the view; the sorted counts of both must agree.
-    struct TChart {
-        const char *name;
-        int dependOn, countKind;
-        const char *key, *lookup;
-    };
-    const TChart charts[] = {
-        {"chart: types, received", 0, 0, "inquiry_type", "v_inqtype"},
-        {"chart: topics, received", 1, 0, "topic_id", "v_topic"},
-        {"chart: executors, executed", 3, 1, "user_id", "v_user"},
-        {"chart: ways of delivery, executed", 6, 1, "sentby_id", "v_sentby"},
-    };
-    for (const TChart &c : charts) {
+    for (const TBenchChart &c : kBenchCharts) {
         if (!QString::fromUtf8(c.name).contains(only))
             continue;
         Note(c.name);

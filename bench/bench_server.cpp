@@ -370,16 +370,8 @@ int main(int argc, char **argv)
                 add(r.name, ours, Measure(side.runs(), [&] { pg.read(r.sql); }).ms);
             }
             // The charts window's counts over the three years, beside one grouped count.
-            struct TChart {
-                const char *name;
-                int dependOn, countKind;
-                const char *key, *lookup;
-            };
-            const TChart charts[] = {
-                {"chart: types, received", 0, 0, "inquiry_type", "v_inqtype"},
-                {"chart: executors, executed", 3, 1, "user_id", "v_user"},
-            };
-            for (const TChart &c : charts) {
+            const TBenchChart charts[] = {kBenchCharts[0], kBenchCharts[2]};
+            for (const TBenchChart &c : charts) {
                 if (!wanted(c.name))
                     continue;
                 const auto ours = side.ours([&](std::unique_ptr<TDB> &db) {

@@ -28,6 +28,23 @@ std::string RowsText(long long n);
 void CheckSame(bool ok, const std::string &what);
 int MismatchExitCode();
 
+// ---- charts ---------------------------------------------------------------------------------
+
+// A chart the benchmarks measure: what it counts (the chart window's choices) and the
+// yearly tables' key column with the lookup table that names its groups.
+struct TBenchChart {
+    const char *name;
+    int dependOn, countKind;
+    const char *key, *lookup;
+};
+// Types and topics received, executors and ways of delivery executed.
+inline constexpr TBenchChart kBenchCharts[] = {
+    {"chart: types, received", 0, 0, "inquiry_type", "v_inqtype"},
+    {"chart: topics, received", 1, 0, "topic_id", "v_topic"},
+    {"chart: executors, executed", 3, 1, "user_id", "v_user"},
+    {"chart: ways of delivery, executed", 6, 1, "sentby_id", "v_sentby"},
+};
+
 // ---- memory ---------------------------------------------------------------------------------
 
 // Resident memory of this process from /proc/self/status.

@@ -9,6 +9,7 @@
 //   stress worker <folder> <count> <types> <log>  one registering workstation (used by all)
 
 #include "statement.h"
+#include "stresslog.h"
 #include "tdb.h"
 #include "yeartables.h"
 
@@ -109,20 +110,10 @@ Check CheckDatabase(const QString &file, const QStringList &logs, int year)
     const QStringList subjects = Column(db, QStringLiteral("SELECT subject FROM %1 WHERE subject LIKE 'w%'").arg(table));
     const QSet<QString> stored(subjects.begin(), subjects.end());
     c.rows = subjects.size();
-    for (const QString &path : logs) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            ++c.confirmed;
-            if (!stored.contains(QString::fromUtf8(line)))
-                ++c.missing;
-        }
-    }
-    // Numbering groups of the schema: types 1, 2 and 5 alone, 3 and 4 together.
-    for (const QString &group : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3, 4"), QStringLiteral("5")}) {
+    const TLogCount logged = CountLogs(logs, stored);
+    c.confirmed = logged.confirmed;
+    c.missing = logged.missing;
+    for (const QString &group : NumberingGroups()) {
         const QStringList r = Column(db, QStringLiteral("SELECT count(*) || ' ' || count(DISTINCT reg_id) || ' ' || "
                                                         "ifnull(max(reg_id), 0) FROM %1 WHERE inquiry_type IN (%2)")
                                              .arg(table, group));

@@ -12,6 +12,7 @@
 #include "pgplaceholders.h"
 #include "pgtestserver.h"
 #include "reportdialect.h"
+#include "stresslog.h"
 #include "tdb.h"
 #include "yeartables.h"
 
@@ -123,19 +124,10 @@ TServerCheck Check(const TServerFolder &folder, const QStringList &logs)
     for (const QVariantList &r : db.exec(QStringLiteral("SELECT subject FROM %1 WHERE subject LIKE 'w%'").arg(table)).rows)
         stored.insert(r.value(0).toString());
     c.rows = stored.size();
-    for (const QString &path : logs) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            ++c.confirmed;
-            c.missing += !stored.contains(QString::fromUtf8(line));
-        }
-    }
-    // Numbering groups of the schema: types 1, 2 and 5 alone, 3 and 4 together.
-    for (const QString &group : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3, 4"), QStringLiteral("5")}) {
+    const TLogCount logged = CountLogs(logs, stored);
+    c.confirmed = logged.confirmed;
+    c.missing = logged.missing;
+    for (const QString &group : NumberingGroups()) {
         const QVariantList v = db.exec(QStringLiteral("SELECT count(*), count(DISTINCT reg_id), coalesce(max(reg_id), 0) "
                                                       "FROM %1 WHERE inquiry_type IN (%2)")
                                            .arg(table, group))
