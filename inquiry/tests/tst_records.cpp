@@ -140,7 +140,9 @@ private slots:
     // between them: whether the rows came from memory or from a read, the journal shows what
     // a fresh read of its text shows. Steps: "type N", "filter name|condition" or "filter
     // name" (removed), "search text" or "search" (ended), "sort column" or "sort -column",
-    // "other" (another connection changes rows), "own" (the journal's connection does).
+    // "other" (another connection changes rows), "own" (the journal's connection does),
+    // "store", "cancel" (the second row edited and stored, or the edit cancelled), "delete"
+    // (the current row), "append" (a new row begun and cancelled).
     void journalEqualsAFreshRead_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -161,6 +163,9 @@ private slots:
             << QStringList{"other", "type 2", "other", "filter menu|control = 1", "other", "filter sel|result_id < 1"};
         QTest::newRow("the journal's own writes")
             << QStringList{"own", "type 2", "own", "filter menu|control = 1", "own", "filter sel|result_id < 1"};
+        QTest::newRow("rows written, stored, deleted and edited in a tab, then «Все»")
+            << QStringList{"type 2", "other", "type 0", "type 2", "store", "type 0", "type 3", "delete", "type 0", "type 4", "cancel", "type 0",
+                           "filter menu|control = 1", "append", "filter menu", "search иван", "type 5", "type 0"};
     }
     void journalEqualsAFreshRead()
     {
@@ -195,6 +200,21 @@ private slots:
                 continue; // seen at the next tab or condition
             } else if (verb == "own") {
                 QVERIFY(db.ExecSQL(change));
+                continue;
+            } else if (verb == "store" || verb == "cancel") { // the second row, edited
+                db.zInquiry.next();
+                db.zInquiry.setValue("declarant", "Исправлено");
+                if (verb == "store")
+                    db.zInquiry.post();
+                else
+                    db.zInquiry.cancel();
+                continue;
+            } else if (verb == "delete") {
+                db.zInquiry.deleteRecord();
+                continue;
+            } else if (verb == "append") {
+                db.zInquiry.append();
+                db.zInquiry.cancel();
                 continue;
             }
             compareWithAFreshRead(db.zInquiry, app, search, step, verb == "type" || verb == "filter");

@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "progress.h"
 #include "queryinternal.h"
+#include "querykept.h"
 #include "statement.h"
 #include "transaction.h"
 
@@ -15,8 +16,9 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
+#include <numeric>
 
 using namespace query_detail;
 
@@ -215,6 +217,26 @@ SortKey MakeSortKey(const TRowStore &rows, int row, int column)
     return k;
 }
 
+// The sort's order of two source rows of a column: nulls, then numbers, then texts
+// case-folded by code points ("ё" as "е"): far cheaper than a collator and right for Latin
+// and Cyrillic.
+struct SortLess {
+    const std::vector<SortKey> &keys;
+    const TFoldedColumn *texts;
+    bool operator()(int a, int b) const
+    {
+        const SortKey &ka = keys[size_t(a)];
+        const SortKey &kb = keys[size_t(b)];
+        if (ka.kind != kb.kind)
+            return ka.kind < kb.kind;
+        if (ka.kind == 1)
+            return ka.isInt && kb.isInt ? ka.i < kb.i : ka.d < kb.d;
+        if (ka.kind == 2)
+            return texts->at(a) < texts->at(b);
+        return false;
+    }
+};
+
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------
@@ -351,6 +373,7 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     for (int i = m_fields.size() - 1; i >= 0; --i)
         m_fieldLookup.insert(m_fields.at(i), i);
     m_rows = std::move(data.rows);
+    kept().forget(m_sql);
     m_lastShape.widen(m_rows.shape());
     m_readStamp = data.stamp;
     dropShadows();
@@ -407,6 +430,8 @@ void TQuery::close()
     emit aboutToReset();
     discardEdit();
     m_rows.reset(0); // the memory goes back; the next open reserves what this read filled
+    if (m_kept)
+        m_kept->forget(m_sql);
     dropShadows();
     std::vector<int>().swap(m_view);
     m_fields.clear();
@@ -445,6 +470,8 @@ void TQuery::reopen(const QStringList &lines)
         return;
     }
     checkBrowse();
+    if (restoreWidest(lines))
+        return;
     m_sql = lines;
     m_tableColumnsOf.clear();
     try {
@@ -477,6 +504,8 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
             emit aboutToReset();
             TRowStore old = std::move(m_rows); // its arrays are filled again in place
             m_rows.reset(0);
+            if (m_kept)
+                m_kept->forget(m_sql);
             dropShadows();
             m_view.clear();
             m_current = -1;
@@ -507,15 +536,18 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
 void TQuery::rebuildView()
 {
     m_view.clear();
-    m_view.reserve(size_t(m_rows.rowCount()));
-    const int count = m_rows.rowCount();
+    // The text's rows: all rows held, or while narrowed the ones it selects of them.
+    const std::vector<int> *base = m_kept && m_kept->narrowed ? &m_kept->base : nullptr;
+    const int count = base ? int(base->size()) : m_rows.rowCount();
+    m_view.reserve(size_t(count));
+    const auto sourceOf = [base](int i) { return base ? (*base)[size_t(i)] : i; };
     if (m_filtered && m_filter) {
         for (int i = 0; i < count; ++i)
-            if (m_filter(*this, i))
-                m_view.push_back(i);
+            if (m_filter(*this, sourceOf(i)))
+                m_view.push_back(sourceOf(i));
     } else {
         for (int i = 0; i < count; ++i)
-            m_view.push_back(i);
+            m_view.push_back(sourceOf(i));
     }
     if (m_sortField.isEmpty())
         return;
@@ -524,31 +556,48 @@ void TQuery::rebuildView()
         m_sortField.clear();
         return;
     }
-    // Texts compare case-folded by code points: far cheaper than a collator and right for
-    // Latin and Cyrillic; "ё" sorts as "е" as Russian readers expect. The folded texts are
-    // made once per read of the rows and column, so later clicks only compare.
-    std::vector<SortKey> keys(size_t(m_rows.rowCount()));
-    bool anyText = false;
-    for (int source : m_view) {
-        keys[size_t(source)] = MakeSortKey(m_rows, source, column);
-        anyText = anyText || keys[size_t(source)].kind == 2;
+    // Every row's place in the column's order is found once per read of the rows (a sort of
+    // all rows held); a click then only orders the visible rows by those places, keeping
+    // rows of equal value in the order they were in (as a stable sort by value does).
+    Kept &k = kept();
+    k.sortGroups.resize(size_t(m_rows.columnCount()));
+    Kept::SortGroups &groups = k.sortGroups[size_t(column)];
+    const int all = m_rows.rowCount();
+    if (groups.group.size() != size_t(all)) {
+        std::vector<SortKey> keys(static_cast<size_t>(all));
+        bool anyText = false;
+        for (int r = 0; r < all; ++r) {
+            keys[size_t(r)] = MakeSortKey(m_rows, r, column);
+            anyText = anyText || keys[size_t(r)].kind == 2;
+        }
+        const SortLess less{keys, anyText ? &shadow(column, true) : nullptr};
+        std::vector<int> order(static_cast<size_t>(all));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), less);
+        groups.group.assign(size_t(all), 0);
+        int g = -1;
+        for (int i = 0; i < all; ++i) {
+            if (i == 0 || less(order[size_t(i - 1)], order[size_t(i)]))
+                ++g;
+            groups.group[size_t(order[size_t(i)])] = g;
+        }
+        groups.count = g + 1;
     }
-    const TFoldedColumn *texts = anyText ? &shadow(column, true) : nullptr;
-    const auto less = [&](int a, int b) {
-        const SortKey &ka = keys[size_t(a)];
-        const SortKey &kb = keys[size_t(b)];
-        if (ka.kind != kb.kind)
-            return ka.kind < kb.kind;
-        if (ka.kind == 1)
-            return ka.isInt && kb.isInt ? ka.i < kb.i : ka.d < kb.d;
-        if (ka.kind == 2)
-            return texts->at(a) < texts->at(b);
-        return false;
+    // A counting sort by place, ascending or descending.
+    const int last = groups.count - 1;
+    const auto place = [&](int source) {
+        const int g = groups.group[size_t(source)];
+        return m_sortAscending ? g : last - g;
     };
-    if (m_sortAscending)
-        std::stable_sort(m_view.begin(), m_view.end(), less);
-    else
-        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) { return less(b, a); });
+    std::vector<int> next(size_t(groups.count) + 1, 0);
+    for (int source : m_view)
+        ++next[size_t(place(source)) + 1];
+    for (size_t g = 1; g < next.size(); ++g)
+        next[g] += next[g - 1];
+    std::vector<int> sorted(m_view.size());
+    for (int source : m_view)
+        sorted[size_t(next[size_t(place(source))]++)] = source;
+    m_view.swap(sorted);
 }
 
 void TQuery::applyView()
@@ -737,6 +786,8 @@ void TQuery::dropShadows()
 {
     m_searchShadow.clear();
     m_sortShadow.clear();
+    if (m_kept)
+        m_kept->sortGroups.clear();
 }
 
 QStringView TQuery::foldedText(int sourceRow, int column) const

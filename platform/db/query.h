@@ -259,6 +259,12 @@ private:
     int idIndex() const { return fieldIndex(QStringLiteral("id")); }
     int requireField(const QString &name) const;
     const QStringList &tableColumns() const;
+    // Narrowing in memory (query_narrow.cpp): the rows of a wider read kept while a narrower
+    // text is shown, and what else lives as long as the rows do (querykept.h).
+    struct Kept;
+    Kept &kept() const;
+    bool restoreWidest(const QStringList &lines);
+    void settleNarrowing(); // before rows are added or removed
 
     TConnection &m_connection;
     QStringList m_sql;
@@ -306,4 +312,5 @@ private:
 
     mutable QString m_tableColumnsOf; // table whose columns are cached below
     mutable QStringList m_tableColumns;
+    mutable std::unique_ptr<Kept> m_kept;
 };

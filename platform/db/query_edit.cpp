@@ -71,6 +71,7 @@ void TQuery::append()
     if (m_readOnly)
         throw TDbError(kReadOnlyText);
     prepareMove();
+    settleNarrowing();
 
     m_rowBeforeInsert = m_current;
     const int row = int(m_view.size());
@@ -401,6 +402,7 @@ void TQuery::deleteRecord()
     q.bind(id);
     q.exec();
 
+    settleNarrowing();
     const int row = m_current;
     const int source = m_view[size_t(row)];
     emit rowAboutToBeRemoved(row);

@@ -1,12 +1,19 @@
 // Narrowing the rows held: a text whose rows are among them is taken without reading the
-// rows again.
+// rows again, and the rows of the widest read stay held, so that going back to its text
+// while nothing was written shows them again without reading either.
 
 #include "query.h"
 
 #include "connection.h"
+#include "querykept.h"
 #include "statement.h"
 
-#include <QHash>
+TQuery::Kept &TQuery::kept() const
+{
+    if (!m_kept)
+        m_kept = std::make_unique<Kept>();
+    return *m_kept;
+}
 
 bool TQuery::rowsCurrent() const
 {
@@ -25,23 +32,35 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
     if (text.isEmpty() || text.endsWith(QLatin1Char(';')))
         return false;
 
-    // Where each row held lies by its id; the ids must tell the rows apart.
+    // Where each row held lies by its id; the ids must tell the rows apart. Made once per
+    // read: the rows do not change while they are narrowed.
+    Kept &k = kept();
     const int count = m_rows.rowCount();
-    QHash<qint64, int> rowOfId;
-    rowOfId.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        if (m_rows.kind(r, id) != TRowStore::Integer)
-            return false;
-        rowOfId.insert(m_rows.integerAt(r, id), r);
+    if (!k.idsMapped) {
+        k.idsMapped = true;
+        k.rowOfId.clear();
+        k.rowOfId.reserve(count);
+        k.idsUsable = true;
+        for (int r = 0; r < count && k.idsUsable; ++r) {
+            if (m_rows.kind(r, id) != TRowStore::Integer)
+                k.idsUsable = false;
+            else
+                k.rowOfId.insert(m_rows.integerAt(r, id), r);
+        }
+        k.idsUsable = k.idsUsable && k.rowOfId.size() == count;
     }
-    if (rowOfId.size() != count)
+    if (!k.idsUsable)
         return false;
 
     // The new rows' ids. The text wrapped whole gives them in its order and the engine reads
     // only the columns its conditions name. A statement it cannot run raises the error with
-    // nothing changed.
+    // nothing changed. Only rows the text shown selects may be taken.
     const bool heldOrder = !idSql.isEmpty();
-    std::vector<int> kept;
+    std::vector<char> shown(size_t(count), k.narrowed ? 0 : 1);
+    if (k.narrowed)
+        for (int r : k.base)
+            shown[size_t(r)] = 1;
+    std::vector<int> chosen;
     std::vector<char> wanted(heldOrder ? size_t(count) : 0, 0);
     {
         TStatement ids(m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n)").arg(text));
@@ -49,11 +68,11 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
             const QVariant value = ids.value(0);
             if (value.typeId() != QMetaType::LongLong)
                 return false;
-            const auto it = rowOfId.constFind(value.toLongLong());
-            if (it == rowOfId.cend())
+            const auto it = k.rowOfId.constFind(value.toLongLong());
+            if (it == k.rowOfId.cend() || !shown[size_t(it.value())])
                 return false; // a row that is not held: only a read gives it
             if (!heldOrder)
-                kept.push_back(it.value());
+                chosen.push_back(it.value());
             else if (wanted[size_t(it.value())]++)
                 return false; // an id twice: not a subset of the rows as held
         }
@@ -61,20 +80,62 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
     // A write that came while the ids were read may have moved rows in or out.
     if (!rowsCurrent())
         return false;
-    if (heldOrder)
-        for (int r = 0; r < count; ++r)
-            if (wanted[size_t(r)])
-                kept.push_back(r);
+    if (heldOrder) {
+        if (k.narrowed) {
+            for (int r : k.base)
+                if (wanted[size_t(r)])
+                    chosen.push_back(r);
+        } else {
+            for (int r = 0; r < count; ++r)
+                if (wanted[size_t(r)])
+                    chosen.push_back(r);
+        }
+    }
 
-    emit aboutToReset();
-    Fetched data;
-    data.fields = m_fields;
-    data.rows = std::move(m_rows);
-    data.rows.keepRows(kept);
-    data.stamp = m_readStamp; // the rows are as current as when they were read
-    m_sql = lines;
-    m_tableColumnsOf.clear();
-    install(std::move(data), 0, -1, true, true);
-    setCurrent(m_current, true);
+    // The rows stay as read (and so do the search's and the sort's shadows): only which of
+    // them the text shows changes.
+    Kept::show(*this, lines, true, std::move(chosen));
     return true;
+}
+
+void TQuery::Kept::show(TQuery &q, const QStringList &lines, bool narrowed, std::vector<int> rows)
+{
+    emit q.aboutToReset();
+    ++q.m_serial;
+    q.m_kept->narrowed = narrowed;
+    q.m_kept->base = std::move(rows);
+    q.m_sql = lines;
+    q.m_tableColumnsOf.clear();
+    q.rebuildView();
+    q.m_current = q.m_view.empty() ? -1 : 0;
+    q.m_bof = true;
+    q.m_eof = q.m_view.empty();
+    emit q.reset();
+    q.setCurrent(q.m_current, true);
+}
+
+bool TQuery::restoreWidest(const QStringList &lines)
+{
+    if (!m_kept || !m_kept->narrowed || lines != m_kept->wideSql || isEditing() || m_master
+        || !m_params.isEmpty() || !rowsCurrent())
+        return false;
+    Kept::show(*this, lines, false, {});
+    return true;
+}
+
+void TQuery::settleNarrowing()
+{
+    if (!m_kept || !m_kept->narrowed)
+        return;
+    // Rows are about to be added or removed: only the narrowed rows stay, in their order,
+    // and the visible rows are renumbered to match.
+    const std::vector<int> base = std::move(m_kept->base);
+    std::vector<int> newIndex(size_t(m_rows.rowCount()), -1);
+    for (size_t i = 0; i < base.size(); ++i)
+        newIndex[size_t(base[i])] = int(i);
+    m_rows.keepRows(base);
+    for (int &v : m_view)
+        v = newIndex[size_t(v)];
+    dropShadows();
+    m_kept->forget(m_sql);
 }

@@ -205,7 +205,7 @@ namespace {
 // or for a first read a quarter: an arena reserved by the estimate of its texts (an eighth
 // above their average, reserveLike) is kept when the estimate was near, since copying it
 // would cost more than the pages never touched beyond its end.
-template <typename T> void ShrinkIfLoose(std::vector<T> &v, bool recycled)
+template <typename Array> void ShrinkIfLoose(Array &v, bool recycled)
 {
     const size_t need = v.size();
     const size_t slack = recycled ? need + 4096 : need / 4 + 1024;
@@ -221,6 +221,11 @@ void TRowStore::squeeze()
         ShrinkIfLoose(c.kinds, m_recycled);
         ShrinkIfLoose(c.words, m_recycled);
         ShrinkIfLoose(c.arena, m_recycled);
+        // Room kept for a wider read later need not be held meanwhile (a 2 MB page is
+        // held whole once any of it was touched).
+        ReleaseUnused(c.kinds);
+        ReleaseUnused(c.words);
+        ReleaseUnused(c.arena);
         c.others.shrink_to_fit();
     }
     m_recycled = false;

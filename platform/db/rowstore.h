@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "bigarray.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -105,9 +107,9 @@ public:
 
 private:
     struct Column {
-        std::vector<uint8_t> kinds;
-        std::vector<quint64> words;
-        std::vector<char16_t> arena;
+        std::vector<uint8_t, TBigArrayAllocator<uint8_t>> kinds;
+        std::vector<quint64, TBigArrayAllocator<quint64>> words;
+        std::vector<char16_t, TBigArrayAllocator<char16_t>> arena;
         std::vector<QVariant> others; // Other cells; the slot is the index
     };
     void pushCell(int column, Kind kind, quint64 word)
@@ -142,6 +144,6 @@ public:
     size_t memoryBytes() const { return m_text.capacity() * sizeof(char16_t) + m_start.capacity() * sizeof(quint64); }
 
 private:
-    std::vector<char16_t> m_text;
-    std::vector<quint64> m_start; // rows + 1 entries
+    std::vector<char16_t, TBigArrayAllocator<char16_t>> m_text;
+    std::vector<quint64, TBigArrayAllocator<quint64>> m_start; // rows + 1 entries
 };

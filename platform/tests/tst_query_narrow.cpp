@@ -90,6 +90,97 @@ private slots:
         QVERIFY(!q->narrow({QStringLiteral("SELECT * FROM journal WHERE id = 2 AND cnt = 2")}));
         QCOMPARE(q->state(), TQuery::State::Edit);
     }
+
+    // Going back to the text the rows were read with shows the rows held (a column the
+    // engine makes afresh at every read tells a read apart) while nothing was written, with
+    // the sort, the filter and the cursor as a read leaves them; after a write, or once rows
+    // were added or removed while narrowed, it reads.
+    void wideRowsShownAgainWhileNothingWasWritten_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("fromMemory");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("narrowed twice") << "narrow" << true;
+        QTest::newRow("an edit cancelled") << "cancel" << true;
+        QTest::newRow("a row stored") << "post" << false;
+        QTest::newRow("a new row cancelled") << "append" << false;
+        QTest::newRow("a row deleted") << "delete" << false;
+        QTest::newRow("another connection's commit") << "other" << false;
+    }
+    void wideRowsShownAgainWhileNothingWasWritten()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, fromMemory);
+        const QStringList wide{QStringLiteral("SELECT *, random() AS r FROM journal"), QStringLiteral(" "),
+                               QStringLiteral("ORDER BY id")};
+        auto q = journal(wide.join(QLatin1Char('\n')));
+        q->reopen(wide);
+        q->setSort(QStringLiteral("name"), false);
+        q->setFilterPredicate([](const TQuery &d, int row) { return d.sourceValue(row, 0).toInt() != 3; });
+        q->setFiltered(true);
+        const auto rows = [](const TQuery &d) {
+            QList<TQuery::Row> all;
+            for (int r = 0; r < d.recordCount(); ++r)
+                all << d.rowAt(r);
+            return all;
+        };
+        const QList<TQuery::Row> read = rows(*q);
+        QCOMPARE(Ids(*q), (QList<qint64>{2, 1, 5, 4})); // by name descending, "ё" as "е"
+        q->moveTo(2);
+
+        QVERIFY(q->narrow({wide.at(0), QStringLiteral("WHERE cnt < 5"), wide.at(2)},
+                          QStringLiteral("SELECT id FROM journal WHERE cnt < 5")));
+        QCOMPARE(Ids(*q), (QList<qint64>{2, 1, 5}));
+        if (between == QLatin1String("narrow")) {
+            QVERIFY(q->narrow({wide.at(0), QStringLiteral("WHERE cnt < 5 AND cnt > 1"), wide.at(2)}));
+            QCOMPARE(Ids(*q), (QList<qint64>{2}));
+        } else if (between == QLatin1String("cancel")) {
+            q->setValue(QStringLiteral("name"), QStringLiteral("Яковлев"));
+            q->cancel();
+        } else if (between == QLatin1String("post")) {
+            q->setValue(QStringLiteral("name"), QStringLiteral("Яковлев"));
+            q->post();
+        } else if (between == QLatin1String("append")) {
+            q->append();
+            q->cancel();
+        } else if (between == QLatin1String("delete")) {
+            q->deleteRecord();
+            QCOMPARE(Ids(*q), (QList<qint64>{1, 5}));
+        } else if (between == QLatin1String("other")) {
+            TConnection other;
+            other.database = m_path;
+            QVERIFY(other.open());
+            QVERIFY(other.execDirect(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1")));
+        }
+
+        QSignalSpy resets(q.get(), &TQuery::reset);
+        q->reopen(wide);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(q->sql(), wide);
+        QCOMPARE(q->currentRow(), 0);
+        QVERIFY(q->bof());
+        QCOMPARE(q->rowsCurrent(), true);
+        const QList<TQuery::Row> again = rows(*q);
+        if (fromMemory) {
+            QCOMPARE(again, read);
+        } else {
+            // Read: the same rows a read of a second dataset gives, but not the values held.
+            QVERIFY(again != read);
+            auto fresh = journal(wide.join(QLatin1Char('\n')));
+            fresh->setSort(QStringLiteral("name"), false);
+            fresh->setFilterPredicate([](const TQuery &d, int row) { return d.sourceValue(row, 0).toInt() != 3; });
+            fresh->setFiltered(true);
+            QCOMPARE(Ids(*q), Ids(*fresh));
+            const int name = q->fieldIndex(QStringLiteral("name"));
+            for (int r = 0; r < q->recordCount(); ++r)
+                QCOMPARE(q->valueAt(r, name), fresh->valueAt(r, name));
+        }
+        // The rows shown can be narrowed, edited and read again as always.
+        QVERIFY(q->narrow({wide.at(0), QStringLiteral("WHERE id = 4"), wide.at(2)}));
+        QCOMPARE(Ids(*q), (QList<qint64>{4}));
+        q->refresh();
+        QCOMPARE(Ids(*q), (QList<qint64>{4}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstQueryNarrow)
