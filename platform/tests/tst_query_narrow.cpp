@@ -181,6 +181,45 @@ private slots:
         q->refresh();
         QCOMPARE(Ids(*q), (QList<qint64>{4}));
     }
+
+    // Enough rows for the arrays to live in the large blocks: read, narrowed, shown again,
+    // sorted, read again into the same arrays after a write, and closed and opened, every
+    // value stays what was stored.
+    void manyRowsKeepTheirValues()
+    {
+        constexpr int kRows = 30000;
+        exec(QStringLiteral("CREATE TABLE many(id INTEGER PRIMARY KEY, name TEXT, n INTEGER)"));
+        exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                            "INSERT INTO many SELECT i, 'Запрос №' || i, i % 7 FROM k")
+                 .arg(kRows));
+        const QStringList all{QStringLiteral("SELECT * FROM many"), QStringLiteral(" ")};
+        auto q = journal(all.join(QLatin1Char('\n')));
+        q->reopen(all);
+        const auto check = [&](int expected, const char *step) {
+            QVERIFY2(q->recordCount() == expected, step);
+            for (int r = 0; r < q->recordCount(); ++r) {
+                const qint64 id = q->valueAt(r, 0).toLongLong();
+                if (q->valueAt(r, 1).toString() != QStringLiteral("Запрос №%1").arg(id)
+                    || q->valueAt(r, 2).toLongLong() != id % 7)
+                    QFAIL(qPrintable(QStringLiteral("%1: row %2").arg(QLatin1String(step)).arg(r)));
+            }
+        };
+        check(kRows, "read");
+        QVERIFY(q->narrow({all.at(0), QStringLiteral("WHERE n = 3")}, QStringLiteral("SELECT id FROM many WHERE n = 3")));
+        check(kRows / 7, "narrowed");
+        q->reopen(all);
+        check(kRows, "shown again");
+        q->setSort(QStringLiteral("name"));
+        check(kRows, "sorted");
+        QCOMPARE(q->valueAt(0, 1).toString(), QStringLiteral("Запрос №1"));
+        QCOMPARE(q->valueAt(1, 1).toString(), QStringLiteral("Запрос №10"));
+        exec(QStringLiteral("DELETE FROM many WHERE id > 20000"));
+        q->reopen(all);
+        check(20000, "read again");
+        q->close();
+        q->open();
+        check(20000, "opened again");
+    }
 };
 
 QTEST_GUILESS_MAIN(TstQueryNarrow)
