@@ -168,12 +168,12 @@ public:
     }
 
 private:
-    // The server database the fresh ones of a schema are copied from: made once per test
-    // process and schema, dropped at its end.
-    static QString templateOf(const QStringList &schema)
+    // The server database the fresh ones of a schema are copied from: made once per
+    // fixture and schema, dropped with the fixture (not at the process's exit, when the
+    // client library's own clean-up may already have run).
+    QString templateOf(const QStringList &schema)
     {
-        static std::map<QStringList, std::unique_ptr<PgTestServer::TTemplateDatabase>> templates;
-        std::unique_ptr<PgTestServer::TTemplateDatabase> &tpl = templates[schema];
+        std::unique_ptr<PgTestServer::TTemplateDatabase> &tpl = m_templates[schema];
         if (!tpl) {
             tpl = std::make_unique<PgTestServer::TTemplateDatabase>();
             const auto filler = PgTestServer::connectionTo(PgTestServer::params(tpl->name()));
@@ -188,7 +188,8 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
     QString m_name;
-    std::unique_ptr<PgTestServer::TFreshDatabase> m_server;
+    std::map<QStringList, std::unique_ptr<PgTestServer::TTemplateDatabase>> m_templates;
+    std::unique_ptr<PgTestServer::TFreshDatabase> m_server; // dropped before the templates
 };
 
 class TQueryFixture {
