@@ -148,7 +148,7 @@ private slots:
             QCOMPARE(Ids(*q), (QList<qint64>{1, 5}));
         } else if (between == QLatin1String("other")) {
             TConnection other;
-            other.database = m_path;
+            m_database.aim(other);
             QVERIFY(other.open());
             QVERIFY(other.execDirect(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1")));
         }
