@@ -206,7 +206,7 @@ private slots:
         };
         check(kRows, "read");
         QVERIFY(q->narrow({all.at(0), QStringLiteral("WHERE n = 3")}, QStringLiteral("SELECT id FROM many WHERE n = 3")));
-        check(kRows / 7, "narrowed");
+        check(kRows / 7 + 1, "narrowed"); // 3, 10, … 29998
         q->reopen(all);
         check(kRows, "shown again");
         q->setSort(QStringLiteral("name"));
