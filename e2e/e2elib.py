@@ -49,7 +49,10 @@ class Session:
 
     def __init__(self, name, size=20, auto_login=True, today=None, fake_programs=(), server=False):
         self.name = name
+        # server=True: the demo is moved to a database of its own on the test server;
+        # server="empty": the scenario only uses the server (the journal stays on its file).
         self.server = ServerDatabase(name) if server else None
+        self.move_to_server = server is True
         self.fake_programs = fake_programs
         self.dir = tempfile.mkdtemp(prefix="veltika-e2e-%s-" % name)
         self.program_dir = os.path.join(self.dir, "prog")
@@ -71,7 +74,7 @@ class Session:
         if self.today:
             args += ["--today", self.today]
         _run(args)
-        if self.server:
+        if self.move_to_server:
             self.server.move_from(self.database, self.program_dir)
         home = os.path.join(self.dir, "home")
         runtime = os.path.join(self.dir, "runtime")
@@ -437,7 +440,7 @@ class ServerDatabase:
         return rows
 
     def databases(self):
-        return self.psql("SELECT datname FROM pg_database;\n", database="postgres").split()
+        return self.psql("SELECT datname FROM pg_database;\n", database="postgres").splitlines()
 
     def drop(self):
         for name in self.made:
