@@ -487,6 +487,8 @@ def run(steps, **options):
     if not BUILD_DIR:
         print("VELTIKA_BUILD_DIR is not set", file=sys.stderr)
         sys.exit(2)
+    if os.environ.get("VELTIKA_E2E_ENGINE") == "server":
+        options.setdefault("server", True)  # a file scenario's run on a server database
     if options.get("server") and not ServerDatabase.available():
         # The server scenarios need the test database server that scripts/test starts.
         if os.environ.get("CI", "").lower() == "true":
