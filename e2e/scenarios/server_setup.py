@@ -17,7 +17,7 @@ USER = (207, 108)
 PASSWORD = (207, 136)
 DATABASE = (180, 164)
 OK = (182, 190)
-NEW_NAME = "архив филиала №2"
+NEW_NAME = "архив филиала №%d" % os.getpid()  # a name to quote, of this run alone
 
 
 def fill(s, field, text):
