@@ -2,15 +2,14 @@
 // A program folder for tests: a temporary directory made the current directory, a new
 // database made by the real schema script, and a clean session dated as the test wants.
 //
-// The same tests run once per engine: with VELTIKA_TEST_ENGINE=server (the "_server" runs of
-// ctest) the database is a fresh one on the test server, copied from a template that holds
-// schema/postgresql.sql, and Inquiry.ini names it. Without a server those runs skip as a
-// whole (exit code 77), with CI=true they fail.
+// The same tests run once per engine (testengine.h): on the server the database is a fresh
+// one copied from a template that holds schema/postgresql.sql, and Inquiry.ini names it.
 
 #include "connection.h"
 #include "inifile.h"
 #include "pgengine.h"
 #include "pgtestserver.h"
+#include "testengine.h"
 #include "script.h"
 #include "session.h"
 #include "statement.h"
@@ -24,19 +23,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 class TAppFolder {
 public:
     // Whether this run keeps its databases on the test server.
-    static bool server() { return qEnvironmentVariable("VELTIKA_TEST_ENGINE") == QLatin1String("server"); }
+    static bool server() { return TestEngine::server(); }
 
     explicit TAppFolder(const QDate &today = QDate(2026, 3, 18), bool withDatabase = true)
     {
-        if (server())
-            requireServer();
+        TestEngine::requireServer();
         m_previous = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         Session() = TSession{};
@@ -153,18 +149,6 @@ private:
         return i < 0 ? sql : ServerYearTablesSql(year).at(i);
     }
 
-    // A server run without a server: the whole run skips, with the reason (fails on CI).
-    static void requireServer()
-    {
-        if (PgTestServer::available())
-            return;
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            qFatal("no test database server (VELTIKA_PG_*): run the tests with scripts/test");
-        std::fputs("SKIP: no test database server (VELTIKA_PG_*): scripts/test starts one\n", stdout);
-        std::fflush(stdout);
-        std::_Exit(77);
-    }
-
     // The server database every fresh database of this test process is copied from: the
     // server schema script run once.
     static PgTestServer::TTemplateDatabase &schemaTemplate()
@@ -187,10 +171,3 @@ private:
     QString m_previous;
     QMap<QString, std::shared_ptr<PgTestServer::TFreshDatabase>> m_serverDatabases;
 };
-
-// At the start of a test of the file engine's own behaviour (its file, its start-up).
-#define FILE_ENGINE_ONLY()                                                                         \
-    do {                                                                                           \
-        if (TAppFolder::server())                                                                  \
-            QSKIP("the file engine's own behaviour");                                              \
-    } while (false)

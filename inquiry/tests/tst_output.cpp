@@ -360,6 +360,10 @@ private slots:
         QVERIFY(shell.calls.isEmpty());
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
 
+        // The archive below packs the file's snapshot; a server database's part is its dump
+        // (tested with the connection setup).
+        if (TAppFolder::server())
+            QSKIP("the archive of a file database");
         const QString target = app.file("Копия.zip");
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -550,6 +554,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(int, outcome);
         QFETCH(QByteArray, kept);
+        FILE_ENGINE_ONLY(); // the archive packs the file's snapshot; a server's is its dump
         TAppFolder app;
         TDB db;
         TRecordingShell shell;
@@ -594,6 +599,7 @@ private slots:
     }
     void archiveWith7za()
     {
+        FILE_ENGINE_ONLY(); // the file database itself goes into the archive
         if (!has7za())
             QSKIP("7za (p7zip-full) is not installed");
         QFETCH(QString, name);
@@ -628,6 +634,7 @@ private slots:
 
     void archiveWhileAnotherConnectionWrites()
     {
+        FILE_ENGINE_ONLY(); // the file's snapshot while another connection writes the file
         if (!has7za())
             QSKIP("7za (p7zip-full) is not installed");
         TAppFolder app;

@@ -190,13 +190,21 @@ private slots:
                 db.zInquiry.setFiltered(!search.isEmpty());
             } else if (verb == "sort") {
                 db.zInquiry.setSort(arg.startsWith('-') ? arg.mid(1) : arg, !arg.startsWith('-'));
-            } else if (verb == "other") {
-                app.exec({change});
-                continue; // seen at the next tab or condition
-            } else if (verb == "own") {
-                QVERIFY(db.ExecSQL(change));
+            } else if (verb == "other" || verb == "own") {
+                if (verb == "other")
+                    app.exec({change});
+                else
+                    QVERIFY(db.ExecSQL(change));
+                // Seen at the next tab or condition: the rows held are no longer current.
+                QVERIFY(!db.zInquiry.rowsCurrent());
                 continue;
             }
+            // Rows just read or narrowed are current: the next narrower condition may be
+            // taken from memory. (On a server a commit to any of its databases counts, and
+            // other tests run beside this one: there the narrowing is shown alone, by the
+            // datasets' own tests.)
+            if (!TAppFolder::server())
+                QVERIFY(db.zInquiry.rowsCurrent());
             compareWithAFreshRead(db.zInquiry, app, search, step, verb == "type" || verb == "filter");
             if (QTest::currentTestFailed())
                 return;

@@ -44,7 +44,7 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
     std::vector<int> kept;
     std::vector<char> wanted(heldOrder ? size_t(count) : 0, 0);
     {
-        TStatement ids(m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n)").arg(text));
+        TStatement ids(m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n) AS narrowed").arg(text));
         while (ids.next()) {
             const QVariant value = ids.value(0);
             if (value.typeId() != QMetaType::LongLong)

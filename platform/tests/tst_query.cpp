@@ -1,9 +1,6 @@
-// Tests of TQuery over a small SQLite file made fresh for every test.
+// Tests of TQuery over a small database made fresh for every test (queryfixture.h).
 
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,7 +23,9 @@ private slots:
     {
         auto q = journal(QStringLiteral("SELECT id, reg_no AS RegNo, name, note FROM journal ORDER BY id"));
         QCOMPARE(q->state(), TQuery::State::Browse);
-        QCOMPARE(q->fieldNames(), (QStringList{"id", "RegNo", "name", "note"}));
+        // A name given with AS as the file keeps it; the server folds an unquoted one to lower
+        // case. Either way a field is found without regard to case.
+        QCOMPARE(q->fieldNames(), (QStringList{"id", TestEngine::server() ? "regno" : "RegNo", "name", "note"}));
         QCOMPARE(q->fieldIndex(QStringLiteral("REGNO")), 1);
         QCOMPARE(q->fieldIndex(QStringLiteral("missing")), -1);
         QCOMPARE(q->recordCount(), 5);
@@ -47,7 +46,7 @@ private slots:
     void failedOpenThrowsAndStaysClosed()
     {
         TQuery q(*m_conn);
-        q.setSql(QStringList{"SELECT nothing", "FROM no_such_table"});
+        q.setSql(QStringList{"SELECT nothing", "FROM journal"});
         const auto error = Failure([&] { q.open(); });
         QVERIFY(error);
         // Russian for the user with the engine's text below; the statement is kept apart.
@@ -55,7 +54,7 @@ private slots:
         QVERIFY(error->message().contains(error->detail()));
         QVERIFY(error->detail().contains(QStringLiteral("nothing")));
         QVERIFY(!error->message().contains(QStringLiteral("SELECT")));
-        QCOMPARE(error->statement(), QStringLiteral("SELECT nothing\nFROM no_such_table"));
+        QCOMPARE(error->statement(), QStringLiteral("SELECT nothing\nFROM journal"));
         QVERIFY(!q.isActive());
         QCOMPARE(q.recordCount(), 0);
 
@@ -151,14 +150,13 @@ private slots:
 
     void storedTypesComeBackTyped()
     {
-        exec(QStringLiteral("CREATE TABLE typed (id integer PRIMARY KEY, i integer, r real, t text, b blob, n text)"));
-        QSqlQuery insert(m_conn->db());
-        insert.prepare(QStringLiteral("INSERT INTO typed VALUES (1, ?, ?, ?, ?, NULL)"));
-        insert.addBindValue(qint64(1) << 40);
-        insert.addBindValue(2.25);
-        insert.addBindValue(QStringLiteral("Ёлка «ель» 🌲"));
-        insert.addBindValue(QByteArray("a\0b", 3));
-        QVERIFY(insert.exec());
+        exec(TestEngine::server()
+                 ? QStringLiteral("CREATE TABLE typed (id bigint PRIMARY KEY, i bigint, r double precision, t text, "
+                                  "b bytea, n text)")
+                 : QStringLiteral("CREATE TABLE typed (id integer PRIMARY KEY, i integer, r real, t text, b blob, n text)"));
+        TStatement insert(*m_conn, QStringLiteral("INSERT INTO typed VALUES (1, ?, ?, ?, ?, NULL)"));
+        insert.bind(qint64(1) << 40).bind(2.25).bind(QStringLiteral("Ёлка «ель» 🌲")).bind(QByteArray("a\0b", 3));
+        insert.exec();
         TQuery q(*m_conn);
         q.setSql(QStringLiteral("SELECT * FROM typed WHERE i = :i AND r > :r AND b = :b AND :flag AND :day = '2026-03-18'"));
         q.setParam(QStringLiteral("i"), qint64(1) << 40);
@@ -182,12 +180,15 @@ private slots:
     // value, and a value set while editing keeps its type until cancel puts the row back.
     void compactRowsKeepEveryText()
     {
-        const QStringList texts = {
+        QStringList texts = {
             QStringLiteral(""), QStringLiteral("2026-03-18"), QStringLiteral("0000-00-00"),
             QStringLiteral("2026-3-18x"), QStringLiteral("2026-03-1a"), QStringLiteral("Ёлка ЁЖИК Abc"),
             QString(QChar(0xFEFF)) + QStringLiteral("bom"), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
             QStringLiteral("🌲 Ж"), QString(70000, QChar(u'Щ'))};
-        exec(QStringLiteral("CREATE TABLE texts (id integer PRIMARY KEY, t text, d text)"));
+        // The server refuses a lone surrogate (the file keeps what it is given).
+        if (TestEngine::server())
+            texts.removeAt(7);
+        exec(QStringLiteral("CREATE TABLE texts (%1, t text, d text)").arg(IdColumn()));
         TQuery writer(*m_conn);
         writer.setSql(QStringLiteral("SELECT * FROM texts"));
         writer.open();
@@ -223,6 +224,8 @@ private slots:
     // mark, overlong forms, cut and stray sequences.
     void storedBytesReadAsTheCarefulDecoderReadsThem()
     {
+        // The server keeps only well-formed UTF-8 texts: such bytes come only from a file.
+        FILE_ENGINE_ONLY();
         const QList<QByteArray> stored = {
             QByteArray("\xE2\x84\x96 5 \xE2\x80\x94 \xC2\xAB\xD0\xB4\xD0\xB0\xC2\xBB"), // "№ 5 — «да»"
             QByteArray("\xF0\x9F\x8C\xB2"), QByteArray("a\xED\xA0\x80" "b"), QByteArray("\xEF\xBB\xBF" "A"),
@@ -350,6 +353,8 @@ private slots:
 
     void sortMixedStoredTypes()
     {
+        // A column holding numbers and texts side by side: only a file's columns can.
+        FILE_ENGINE_ONLY();
         // SQLite keeps what was stored: numbers before text, text by text.
         exec(QStringLiteral("CREATE TABLE mixed(id INTEGER PRIMARY KEY, v)"));
         exec(QStringLiteral("INSERT INTO mixed VALUES (1, 10), (2, '9'), (3, 9), (4, '10'), (5, NULL)"));
@@ -637,40 +642,39 @@ private slots:
 
     void busyPostIsRetriedWhenAsked()
     {
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
-        {
-            QSqlDatabase blocker = QSqlDatabase::database(QStringLiteral("blocker"), false);
-            blocker.setDatabaseName(m_path);
-            QVERIFY(blocker.open());
-            QSqlQuery lock(blocker);
-            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        // Another connection holds the write lock of the journal.
+        TConnection blocker;
+        m_database.aim(blocker);
+        QVERIFY(blocker.open());
+        const QStringList lock = TestEngine::server()
+                                     ? QStringList{"BEGIN", "LOCK TABLE journal IN EXCLUSIVE MODE"}
+                                     : QStringList{"BEGIN IMMEDIATE"};
+        for (const QString &sql : lock)
+            QVERIFY(blocker.execDirect(sql));
 
-            auto q = journal();
-            q->append();
-            q->setValue(QStringLiteral("name"), QStringLiteral("waiting"));
+        auto q = journal();
+        q->append();
+        q->setValue(QStringLiteral("name"), QStringLiteral("waiting"));
 
-            // Failing while the other writer holds the lock keeps the row with its values.
-            const auto error = Failure([&] { q->post(); });
-            QVERIFY(error);
-            QVERIFY(error->isBusy());
-            QCOMPARE(q->state(), TQuery::State::Insert);
-            QCOMPARE(q->asString(QStringLiteral("name")), QStringLiteral("waiting"));
+        // Failing while the other writer holds the lock keeps the row with its values.
+        const auto error = Failure([&] { q->post(); });
+        QVERIFY(error);
+        QVERIFY(error->isBusy());
+        QCOMPARE(q->state(), TQuery::State::Insert);
+        QCOMPARE(q->asString(QStringLiteral("name")), QStringLiteral("waiting"));
 
-            QList<int> codes;
-            q->onPostError = [&](TQuery &, const TDbError &e) {
-                codes << e.primaryCode();
-                if (codes.size() == 2)
-                    QSqlQuery(blocker).exec(QStringLiteral("COMMIT"));
-                return TQuery::ErrorAction::Retry;
-            };
-            q->post();
-            QCOMPARE(codes, (QList<int>{5, 5}));
-            QCOMPARE(q->state(), TQuery::State::Browse);
-            QCOMPARE(q->asInteger(QStringLiteral("cnt")), 1);
-            QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM journal WHERE name = 'waiting'")).toInt(), 1);
-            blocker.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+        QList<int> codes;
+        q->onPostError = [&](TQuery &, const TDbError &e) {
+            codes << e.primaryCode();
+            if (codes.size() == 2)
+                blocker.execDirect(QStringLiteral("COMMIT"));
+            return TQuery::ErrorAction::Retry;
+        };
+        q->post();
+        QCOMPARE(codes, (QList<int>{5, 5}));
+        QCOMPARE(q->state(), TQuery::State::Browse);
+        QCOMPARE(q->asInteger(QStringLiteral("cnt")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM journal WHERE name = 'waiting'")).toInt(), 1);
     }
 
     void readOnlyRefusesChanges()

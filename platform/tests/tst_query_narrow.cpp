@@ -31,14 +31,14 @@ private slots:
         auto q = journal();
         q->moveTo(2);
         TConnection other;
-        other.database = m_path;
+        m_database.aim(other);
         QVERIFY(other.open());
         if (write == QLatin1String("other"))
             QVERIFY(other.execDirect(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1")));
         else if (write == QLatin1String("own"))
             exec(QStringLiteral("UPDATE journal SET cnt = 7 WHERE id = 1"));
         else if (write == QLatin1String("schema"))
-            exec(QStringLiteral("CREATE TABLE extra(x)"));
+            exec(QStringLiteral("CREATE TABLE extra(x text)"));
         QCOMPARE(q->rowsCurrent(), narrowed);
 
         const QStringList narrower{QStringLiteral("SELECT * FROM journal"), QStringLiteral("WHERE cnt > 1"),

@@ -1,13 +1,17 @@
+// Scripts split into statements and run on a database of the engine under test
+// (queryfixture.h).
+
 #include "connection.h"
+#include "queryfixture.h"
 #include "script.h"
 
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 class TestScript : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    TFreshTestDatabase m_database;
 
 private slots:
     void split_data()
@@ -38,9 +42,8 @@ private slots:
 
     void runStopsAtFirstFailure()
     {
-        TConnection c;
-        c.database = m_dir.filePath("run.sdb");
-        QVERIFY(c.create());
+        const auto made = m_database.make();
+        TConnection &c = *made;
         const TScriptResult r = RunSqlScript(
             c, "CREATE TABLE a(x text);\nINSERT INTO a VALUES('1: one;');\nINSERT INTO nosuch VALUES(2);\n"
                "INSERT INTO a VALUES('3');");
@@ -48,8 +51,7 @@ private slots:
         QCOMPARE(r.executed, 2);
         QCOMPARE(r.failedIndex, 2);
         QVERIFY(r.error.contains("nosuch"));
-        QSqlQuery q(c.db());
-        QVERIFY(q.exec("SELECT x FROM a"));
+        TStatement q(c, "SELECT x FROM a");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("1: one;"));
         QVERIFY(!q.next()); // nothing after the failing statement ran
@@ -57,10 +59,9 @@ private slots:
 
     void failedScriptLeavesNoTransactionOpen()
     {
-        TConnection c;
-        c.database = m_dir.filePath("tx.sdb");
-        QVERIFY(c.create());
-        const TScriptResult r = RunSqlScript(c, "CREATE TABLE before_tx (x);\nBEGIN;\nCREATE TABLE inside (x);\n"
+        const auto made = m_database.make();
+        TConnection &c = *made;
+        const TScriptResult r = RunSqlScript(c, "CREATE TABLE before_tx (x text);\nBEGIN;\nCREATE TABLE inside (x text);\n"
                                                 "INSERT INTO missing VALUES (1);\nCOMMIT;");
         QVERIFY(!r.ok);
         QVERIFY(!c.inTransaction());
@@ -70,6 +71,7 @@ private slots:
 
     void missingFileIsNotCreated()
     {
+        FILE_ENGINE_ONLY(); // a file's own opening
         TConnection c;
         c.database = m_dir.filePath("absent.sdb");
         QVERIFY(!c.open());
@@ -79,13 +81,14 @@ private slots:
 
     void tableNamesMatchWithoutCase()
     {
-        TConnection c;
-        c.database = m_dir.filePath("names.sdb");
-        QVERIFY(c.create());
+        const auto made = m_database.make();
+        TConnection &c = *made;
         QVERIFY(c.execDirect("CREATE TABLE INQUIRIES2024 (id integer)"));
         QVERIFY(c.execDirect("CREATE VIEW inquiries_all AS SELECT * FROM INQUIRIES2024"));
         QVERIFY(c.execDirect("CREATE TABLE documents2024 (id integer)"));
-        QCOMPARE(c.tableNames("inquiries%"), QStringList({"INQUIRIES2024", "inquiries_all"}));
+        // A name is kept as written in a file; the server keeps an unquoted name in lower case.
+        const QString made2024 = TestEngine::server() ? "inquiries2024" : "INQUIRIES2024";
+        QCOMPARE(c.tableNames("inquiries%"), QStringList({made2024, "inquiries_all"}));
         QVERIFY(c.hasTable("inquiries2024"));
         QVERIFY(!c.hasTable("inquiries2025"));
     }

@@ -32,6 +32,9 @@ public:
     QString insertReturningId(const QString &insert) const override;
     void setBusyTimeout(int ms) override;
     void setProgressHandler(bool (*handler)(void *), void *context) override;
+    // The server's snapshot of ended transactions; nullopt while the session's own
+    // transaction holds an id (pgchangestamp.cpp).
+    std::optional<TChangeStamp> changeStamp() const override;
 
     // The session (nullptr while closed).
     TPgConnection *session() const { return m_session.get(); }

@@ -257,6 +257,70 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT n FROM t")), QVariant(qlonglong(1)));
     }
 
+    // Two stamps are equal while no write became visible between them, and differ after
+    // another connection's commit and after a write of this one; a write not yet committed
+    // elsewhere is not seen, and neither is a read. (On a server any database's commit
+    // counts: ctest runs this test alone.)
+    void changeStampFollowsWrites()
+    {
+        exec("INSERT INTO t (id, n) VALUES (1, 0)");
+        auto other = connectAgain(200);
+        const auto before = m_conn->changeStamp();
+        QVERIFY(before);
+        QVERIFY(TStatement(*other, QStringLiteral("SELECT count(*) FROM t")).next());
+        QVERIFY(m_conn->changeStamp() == before);
+        QVERIFY(other->execDirect(other->engine()->beginWriteSql()));
+        QVERIFY(other->execDirect(QStringLiteral("UPDATE t SET n = 1")));
+        QVERIFY(m_conn->changeStamp() == before);
+        QVERIFY(other->execDirect(QStringLiteral("COMMIT")));
+        const auto committed = m_conn->changeStamp();
+        QVERIFY(committed && committed != before);
+        QVERIFY(m_conn->changeStamp() == committed);
+
+        exec("UPDATE t SET n = 2");
+        const auto own = m_conn->changeStamp();
+        QVERIFY(own != committed);
+        {
+            TTransaction t(*m_conn);
+            exec("UPDATE t SET n = 3");
+            QVERIFY(m_conn->changeStamp() != own); // inside this connection's transaction too
+        }
+    }
+
+    // On a server several transactions write at once and end in any order: an end is seen
+    // whether the transaction took its id before or after the first stamp, including one
+    // that leaves the snapshot's bounds as they were (an older transaction still open, a
+    // younger one already ended); a rollback counts as an end too.
+    void serverStampSeesEveryEndedTransaction()
+    {
+        if (m_conn->protocol != TDbProtocol::Server)
+            QSKIP("one writer at a time on a file");
+        auto oldest = connectAgain(200);
+        auto middle = connectAgain(200);
+        auto quick = connectAgain(200);
+        QVERIFY(oldest->execDirect(QStringLiteral("BEGIN")));
+        QVERIFY(oldest->execDirect(QStringLiteral("INSERT INTO t (id) VALUES (10)")));
+        QVERIFY(middle->execDirect(QStringLiteral("BEGIN")));
+        QVERIFY(middle->execDirect(QStringLiteral("INSERT INTO t (id) VALUES (11)")));
+        QVERIFY(quick->execDirect(QStringLiteral("INSERT INTO t (id) VALUES (12)")));
+        const auto first = m_conn->changeStamp();
+        QVERIFY(first);
+        QVERIFY(middle->execDirect(QStringLiteral("COMMIT")));
+        const auto second = m_conn->changeStamp();
+        // With nothing else ending on the server meanwhile the snapshot's bounds are the same
+        // and only the ids still in progress tell the commit.
+        QVERIFY(second && second != first);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM t")), QVariant(qlonglong(2)));
+        QVERIFY(oldest->execDirect(QStringLiteral("ROLLBACK")));
+        QVERIFY(m_conn->changeStamp() != second);
+
+        // While this connection's own transaction has written, the server cannot tell.
+        TTransaction t(*m_conn);
+        QVERIFY(m_conn->changeStamp());
+        exec("INSERT INTO t (id) VALUES (13)");
+        QVERIFY(!m_conn->changeStamp());
+    }
+
     void scriptStopsAtFirstFailure()
     {
         const TScriptResult r = RunSqlScript(*m_conn, QStringLiteral(
