@@ -6,6 +6,7 @@
 #include "pgdump.h"
 #include "pgengine.h"
 #include "pgplaceholders.h"
+#include "pgscript.h"
 #include "progress.h"
 #include "script.h"
 #include "secret.h"
@@ -81,7 +82,7 @@ QList<TScriptStatement> SplitServerScriptWithLines(const QString &script)
     for (const QString &text : SplitServerScript(script)) {
         const qsizetype at = script.indexOf(text, pos);
         const qsizetype begin = at < 0 ? pos : at;
-        const qsizetype body = begin + SkipSqlSpaceAndComments(text);
+        const qsizetype body = begin + SkipServerSpaceAndComments(text);
         line += int(QStringView(script).mid(counted, body - counted).count(QLatin1Char('\n')));
         counted = body;
         out.append({text, line});

@@ -1,10 +1,11 @@
 #include "script.h"
+#include "sqlcomments.h"
 
 #include "connection.h"
 #include "dberror.h"
 #include "engine.h"
 
-qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i)
+qsizetype SkipSpaceAndComments(const QString &text, qsizetype i, bool nestedBlocks)
 {
     const qsizetype n = text.size();
     while (i < n) {
@@ -15,15 +16,27 @@ qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i)
             while (i < n && text.at(i) != u'\n')
                 ++i;
         } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
-            // An unterminated comment runs to the end of the text.
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (nestedBlocks && text.at(i) == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
+                    ++depth;
+                    i += 2;
+                } else if (text.at(i) == u'*' && i + 1 < n && text.at(i + 1) == u'/') {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
         } else {
             break;
         }
     }
     return i;
 }
+
+qsizetype SkipSqlSpaceAndComments(const QString &text, qsizetype i) { return SkipSpaceAndComments(text, i, false); }
 
 TScriptResult RunSqlScript(TConnection &connection, const QString &script)
 {

@@ -47,6 +47,7 @@ private slots:
     void statementsOutsideTheTransaction_data();
     void statementsOutsideTheTransaction();
     void refusedScriptRunsNothing();
+    void emptyScriptIsRefused();
     void appliedWholeAfterACheckedCopy();
     void failedStatementLeavesDatabase();
     void checkBeforeCommit();
@@ -170,6 +171,24 @@ void TestServerUpdater::refusedScriptRunsNothing()
     QCOMPARE(run.failedLine(), 3);
     QCOMPARE(scalar("SELECT to_regclass('early') IS NULL").toLongLong(), 1);
     QCOMPARE(files(m_dir->path()), (QStringList{"Inquiry.ini", "s.sql"})); // no copy made either
+}
+
+// A script with nothing but comments has no statement; the server's comments nest (a
+// semicolon inside one ends nothing). A missing script is refused too.
+void TestServerUpdater::emptyScriptIsRefused()
+{
+    REQUIRE_PG_SERVER();
+    writeScript("e.sql", "-- nothing here;\n/* nor; /* here */ */\n\n");
+    TServerUpdateRun run(m_dir->path());
+    QVERIFY2(run.open(), qPrintable(run.errorText()));
+    QVERIFY(!run.loadScript(path("e.sql")));
+    QVERIFY2(run.errorText().contains("не содержит ни одного оператора"), qPrintable(run.errorText()));
+    QVERIFY(!run.loadScript(path("missing.sql")));
+
+    // A statement after such a comment is told by the line of its first word.
+    const QList<TScriptStatement> after = SplitServerScriptWithLines("/* a /* b; */\n c */\nSELECT 1;\n/* end /* */ */");
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.at(0).line, 3);
 }
 
 void TestServerUpdater::appliedWholeAfterACheckedCopy()

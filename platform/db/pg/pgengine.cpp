@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "pgplaceholders.h"
+#include "pgscript.h"
 #include "pgvalues.h"
 #include "progress.h"
 #include "rowstore.h"
@@ -446,7 +447,7 @@ QStringList SplitServerScript(const QString &script)
     qsizetype i = 0;
     const auto take = [&](qsizetype end) {
         const QString text = script.mid(start, end - start).trimmed();
-        if (SkipSqlSpaceAndComments(text) < text.size())
+        if (SkipServerSpaceAndComments(text) < text.size())
             statements << text;
     };
     while (i < n) {
@@ -474,19 +475,7 @@ QStringList SplitServerScript(const QString &script)
             while (i < n && script.at(i) != u'\n')
                 ++i;
         } else if (c == u'/' && i + 1 < n && script.at(i + 1) == u'*') {
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (script.at(i) == u'/' && i + 1 < n && script.at(i + 1) == u'*') {
-                    ++depth;
-                    i += 2;
-                } else if (script.at(i) == u'*' && i + 1 < n && script.at(i + 1) == u'/') {
-                    --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+            i = SkipServerSpaceAndComments(script, i);
         } else if (c == u'$' && (i == 0 || !(script.at(i - 1).isLetterOrNumber() || script.at(i - 1) == u'_'))) {
             qsizetype j = i + 1;
             while (j < n && (script.at(j).isLetterOrNumber() || script.at(j) == u'_') && !script.at(i + 1).isDigit())
