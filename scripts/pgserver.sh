@@ -1,8 +1,9 @@
 # Sourced by scripts/test: a throwaway PostgreSQL server for the server engine's tests.
 # start_test_server starts it on a free port of 127.0.0.1 with a role "veltika" (LOGIN
 # CREATEDB, a random password) and exports its coordinates as VELTIKA_PG_HOST, _PORT, _USER
-# and _PASSWORD; stop_test_server stops it and removes its folder. Tests that need the
-# server skip without these variables (and fail instead when CI=true).
+# and _PASSWORD, and its data folder as VELTIKA_PG_DATA; stop_test_server stops it and
+# removes its folder. Tests that need the server skip without these variables (and fail
+# instead when CI=true).
 
 PG_TEST_DIR=""
 PG_AS=()
@@ -32,6 +33,7 @@ start_test_server() {
   "${PG_AS[@]}" psql -X -q -h "$PG_TEST_DIR" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 \
     -c "CREATE ROLE veltika LOGIN CREATEDB PASSWORD '$password'" >/dev/null
   export VELTIKA_PG_HOST=127.0.0.1 VELTIKA_PG_PORT="$port" VELTIKA_PG_USER=veltika VELTIKA_PG_PASSWORD="$password"
+  export VELTIKA_PG_DATA="$PG_TEST_DIR/pg" # the stress harness restarts the server with pg_ctl
   echo "Test database server: 127.0.0.1:$port"
 }
 

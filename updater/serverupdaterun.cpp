@@ -431,22 +431,59 @@ bool TServerUpdateRun::commit()
         TStatement(m_connection, QStringLiteral("COMMIT")).exec();
         return true;
     } catch (const TDbError &e) {
-        // Without an answer the update may or may not be in place: the table of applied
-        // scripts, read on a new session, tells.
-        const TPgError *lost = dynamic_cast<const TPgError *>(&e);
-        bool reopened = false;
-        if (lost && lost->kind() == TPgErrorKind::Lost) {
-            try {
-                reopened = m_connection.open();
-            } catch (const TDbError &) {
-                // Connected, but a journal got in meanwhile: this session must not go on.
-                m_connection.close();
-            }
+        const TPgError *server = dynamic_cast<const TPgError *>(&e);
+        if (!server || server->kind() != TPgErrorKind::Lost) {
+            // The server answered: it refused the COMMIT and rolled the transaction back.
+            failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(serverWords(e)));
+            return false;
         }
-        if (reopened && !appliedAt(m_checksum, nullptr).isEmpty())
+        // Without an answer the update may or may not be in place: the table of applied
+        // scripts, read once the lost session is over, tells.
+        const std::optional<bool> applied = appliedAfterLostCommit();
+        if (applied == true)
             return true;
-        failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(serverWords(e)));
+        if (applied == false) {
+            failUnchanged(QStringLiteral("Не удалось сохранить изменения базы данных.\n\n%1").arg(serverWords(e)));
+            return false;
+        }
+        m_outcomeUnknown = true;
+        m_error = QStringLiteral("Связь с сервером прервалась при сохранении изменений базы данных, и узнать, "
+                                 "применено ли обновление, не удалось: это неизвестно.\n\n%1\n\nКогда связь "
+                                 "восстановится, запустите обновление еще раз: применённый файл обновления будет "
+                                 "отклонён с датой его применения, неприменённый будет применён. Копия базы данных "
+                                 "перед обновлением сохранена: %2")
+                      .arg(serverWords(e), native(m_backupPath));
         return false;
+    }
+}
+
+std::optional<bool> TServerUpdateRun::appliedAfterLostCommit()
+{
+    // A statement on the connection opens a new session: the lost session's process is
+    // ended first (its COMMIT done or undone for good) and the journal lock taken again.
+    // When a journal got in meanwhile, the lost session had let its lock go, so it is over
+    // too: the table is read on a session of its own.
+    try {
+        TStatement(m_connection, QStringLiteral("SELECT 1")).exec();
+    } catch (const TDbError &e) {
+        if (!(e.isBusy() && e.detail() == busyText()))
+            return std::nullopt;
+        m_connection.close();
+    }
+    try {
+        TPgConnection session(PgParamsOf(m_connection));
+        session.open();
+        const QString table = QString::fromLatin1(kAppliedTable);
+        if (!session.exec(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), QVariantList{table}).rows.value(0).value(0).toBool())
+            return false;
+        return session.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE checksum = ?").arg(table),
+                            QVariantList{QString::fromLatin1(m_checksum)})
+                   .rows.value(0)
+                   .value(0)
+                   .toLongLong()
+               > 0;
+    } catch (const TDbError &) {
+        return std::nullopt;
     }
 }
 
@@ -454,6 +491,7 @@ bool TServerUpdateRun::runScript()
 {
     resetOutcome();
     m_copyMade = false;
+    m_outcomeUnknown = false;
     if (!isOpen()) {
         m_error = QStringLiteral("База данных не открыта.");
         return false;
@@ -500,7 +538,8 @@ bool TServerUpdateRun::runScript()
     if (!ok) {
         if (m_connection.inTransaction())
             m_connection.execDirect(QStringLiteral("ROLLBACK"));
-        dropCopy();
+        if (!m_outcomeUnknown)
+            dropCopy(); // the database is as it was
         if (m_cancelled)
             failUnchanged(QStringLiteral("Обновление остановлено."));
         return false;

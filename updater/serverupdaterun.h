@@ -16,6 +16,8 @@
 #include "connection.h"
 #include "databaseupdate.h"
 
+#include <optional>
+
 // Whether Inquiry.ini in the folder names a database server (protocol=postgresql).
 bool IniNamesServer(const QString &folder);
 
@@ -59,6 +61,9 @@ private:
     bool recordApplied();
     bool checkTables();
     bool commit();
+    // After a COMMIT without an answer: whether the script is recorded as applied, read on a
+    // new session once the lost one is over; nothing when that cannot be known.
+    std::optional<bool> appliedAfterLostCommit();
     void dropCopy();
     void failStatement(int index, const TScriptStatement &s, const QString &message);
 
@@ -66,4 +71,5 @@ private:
     TConnection m_connection;
     QStringList m_tablesBefore; // the program's tables as they were before the script
     bool m_copyMade = false;
+    bool m_outcomeUnknown = false; // a COMMIT without an answer that could not be looked up
 };

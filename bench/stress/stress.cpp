@@ -6,7 +6,8 @@
 //
 //   stress all [--quick]                          the whole matrix
 //   stress server [--quick]                       the same workstations on a database server (stressserver.cpp)
-//   stress worker <folder> <count> <types> <log>  one registering workstation (used by all)
+//   stress worker <folder> <count> <types> <log> [pause]  one registering workstation (used by
+//                                                 all); pause: ms it waits after a refused store
 
 #include "statement.h"
 #include "stresslog.h"
@@ -36,7 +37,7 @@ void Note(const QString &line) { std::fprintf(stderr, "%s\n", line.toUtf8().cons
 
 // ---- one workstation --------------------------------------------------------------------
 
-int Worker(const QString &folder, int count, const QStringList &types, const QString &logPath)
+int Worker(const QString &folder, int count, const QStringList &types, const QString &logPath, int pauseMs)
 {
     QDir::setCurrent(folder);
     SetSessionDate(QDate::currentDate());
@@ -70,6 +71,9 @@ int Worker(const QString &folder, int count, const QStringList &types, const QSt
             if (db.zInquiry.isEditing())
                 db.zInquiry.cancel();
             Note(QStringLiteral("worker %1: %2").arg(getpid()).arg(e.message()));
+            // A user tries again after a moment, not in the same millisecond.
+            if (pauseMs > 0)
+                QThread::msleep(ulong(pauseMs));
         }
         longest = std::max(longest, t.elapsed());
     }
@@ -423,7 +427,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("worker") && args.size() >= 6)
-        return Worker(args.at(2), args.at(3).toInt(), args.at(4).split(QLatin1Char(',')), args.at(5));
+        return Worker(args.at(2), args.at(3).toInt(), args.at(4).split(QLatin1Char(',')), args.at(5), args.value(6).toInt());
     if (args.value(1) == QLatin1String("server"))
         return ServerRuns(args.contains(QStringLiteral("--quick")));
     if (args.value(1) != QLatin1String("all")) {

@@ -4,7 +4,7 @@
 // the server while they store. Every outcome is checked through libpq directly: rows
 // stored = rows reported, no duplicate and no gap in any numbering group, no session left
 // idle in a transaction. The server is the one VELTIKA_PG_* names (scripts/pgserver.sh
-// starts a throwaway one).
+// starts a throwaway one); its restart needs its data folder, VELTIKA_PG_DATA.
 //
 //   stress server [--quick]
 
@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -98,14 +99,15 @@ private:
     QString m_database;
 };
 
-QProcess *StartWorker(const TServerFolder &folder, int i, int count)
+QProcess *StartWorker(const TServerFolder &folder, int i, int count, int pauseMs = 0)
 {
     static const QStringList plans = {QStringLiteral("1,3"), QStringLiteral("3,4"), QStringLiteral("4,1,2"),
                                       QStringLiteral("2,3,5")};
     auto *p = new QProcess;
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QCoreApplication::applicationFilePath(),
-             {QStringLiteral("worker"), folder.path(), QString::number(count), plans.at(i % plans.size()), folder.log(i)});
+             {QStringLiteral("worker"), folder.path(), QString::number(count), plans.at(i % plans.size()), folder.log(i),
+              QString::number(pauseMs)});
     p->waitForStarted();
     return p;
 }
@@ -144,9 +146,12 @@ TServerCheck Check(const TServerFolder &folder, const QStringList &logs)
     return c;
 }
 
-QString Verdict(const TServerCheck &c)
+// The checks' figures: as table cells, or as a sentence's words.
+QString Figures(const TServerCheck &c, bool cells)
 {
-    return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+    return QString::fromLatin1(cells ? "%1 | %2 | %3 | %4 | %5 | %6"
+                                     : "reported stored %1, rows stored %2, missing %3, duplicates %4, gaps %5, idle "
+                                       "in transaction %6")
         .arg(c.confirmed)
         .arg(c.rows)
         .arg(c.missing)
@@ -193,7 +198,7 @@ void Load(const QList<int> &workers, int count)
                 .arg(k)
                 .arg(count)
                 .arg(secs, 0, 'f', 1)
-                .arg(Verdict(Check(folder, logs)))
+                .arg(Figures(Check(folder, logs), true))
                 .arg(failed)
                 .arg(longest)
                 .arg(notStarted));
@@ -225,16 +230,7 @@ void KillRounds(int rounds)
     // The server ends a killed client's session when it notices the broken connection.
     QThread::msleep(500);
     const TServerCheck c = Check(folder, logs);
-    Out(QStringLiteral("- kill -9: %1 rounds, %2 processes killed; reported stored %3, rows stored %4, missing %5, "
-                       "duplicates %6, gaps %7, idle in transaction %8")
-            .arg(rounds)
-            .arg(killed)
-            .arg(c.confirmed)
-            .arg(c.rows)
-            .arg(c.missing)
-            .arg(c.duplicates)
-            .arg(c.gaps)
-            .arg(c.idleInTransaction));
+    Out(QStringLiteral("- kill -9: %1 rounds, %2 processes killed; %3").arg(rounds).arg(killed).arg(Figures(c, false)));
 }
 
 // The server ends workstations' sessions at random moments while they register
@@ -274,19 +270,115 @@ void TerminatedSessions(int workers, int count)
     const double secs = t.elapsed() / 1000.0;
     QThread::msleep(500);
     const TServerCheck c = Check(folder, logs);
-    Out(QStringLiteral("- %1 × %2 registrations in %3 s while the server ended %4 of their sessions: reported stored %5, "
-                       "rows stored %6, missing %7, duplicates %8, gaps %9, idle in transaction %10, stores refused %11")
+    Out(QStringLiteral("- %1 × %2 registrations in %3 s while the server ended %4 of their sessions: %5, stores refused %6")
             .arg(workers)
             .arg(count)
             .arg(secs, 0, 'f', 1)
             .arg(terminated)
-            .arg(c.confirmed)
-            .arg(c.rows)
-            .arg(c.missing)
-            .arg(c.duplicates)
-            .arg(c.gaps)
-            .arg(c.idleInTransaction)
+            .arg(Figures(c, false))
             .arg(failed));
+}
+
+// Restarts the server (pg_ctl restart -m fast: every session ended at once, the server away
+// until it is up again); the data folder is VELTIKA_PG_DATA. False with the reason when it
+// cannot.
+bool RestartServer(QString *why)
+{
+    const QString data = qEnvironmentVariable("VELTIKA_PG_DATA");
+    if (data.isEmpty()) {
+        *why = QStringLiteral("VELTIKA_PG_DATA (the server's data folder) is not set");
+        return false;
+    }
+    QProcess config;
+    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
+    config.waitForFinished();
+    const QString pgCtl = QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed() + QStringLiteral("/pg_ctl");
+    QStringList command{pgCtl, QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/restart.log"),
+                        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
+                        QStringLiteral("60"), QStringLiteral("restart")};
+    // The server does not run as root: there it is the postgres system user's.
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
+    QProcess ctl;
+    ctl.setStandardOutputFile(QProcess::nullDevice());
+    ctl.start(::geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
+    if (!ctl.waitForFinished(120000) || ctl.exitCode() != 0) {
+        *why = QStringLiteral("pg_ctl restart: %1").arg(QString::fromLocal8Bit(ctl.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+// The server restarted twice while the workstations register (once a tenth of the
+// registrations is stored, and again at half): every session ends at once, the server is
+// away for a moment, the stores meanwhile are refused (each workstation tries again 200 ms
+// later, as a user would), and each workstation reconnects at its next store and goes on.
+void ServerRestart(int workers, int count)
+{
+    TServerFolder folder;
+    const QString table = InquiriesTable(QDate::currentDate().year());
+    QList<QProcess *> ps;
+    QStringList logs;
+    for (int i = 0; i < workers; ++i) {
+        ps << StartWorker(folder, i, count, 200);
+        logs << folder.log(i);
+    }
+    QElapsedTimer t;
+    t.start();
+    const auto running = [&] {
+        for (QProcess *p : ps)
+            p->waitForFinished(0);
+        return std::any_of(ps.begin(), ps.end(), [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    };
+    // Rows stored so far and the last id: what is stored after it came through a new session.
+    const auto stored = [&] {
+        TPgConnection c(ServerParams(folder.database()));
+        c.open();
+        return c.exec(QStringLiteral("SELECT count(*), coalesce(max(id), 0) FROM %1").arg(table)).rows.value(0);
+    };
+    int restarts = 0;
+    qint64 downMs = 0, lastId = 0;
+    QString why;
+    for (const qint64 rows : {qint64(workers) * count / 10, qint64(workers) * count / 2}) {
+        while (running() && stored().value(0).toLongLong() < rows)
+            QThread::msleep(50);
+        if (!running())
+            break;
+        QElapsedTimer down;
+        down.start();
+        if (!RestartServer(&why))
+            break;
+        downMs = std::max(downMs, down.elapsed());
+        ++restarts;
+        lastId = stored().value(1).toLongLong();
+    }
+    int failed = 0, notStarted = 0;
+    qint64 longest = 0;
+    Finish(ps, &failed, &longest, &notStarted);
+    const double secs = t.elapsed() / 1000.0;
+    if (!why.isEmpty())
+        Out(QStringLiteral("- server restart: not made (%1)").arg(why));
+    QThread::msleep(500);
+    const TServerCheck c = Check(folder, logs);
+    TPgConnection db(ServerParams(folder.database()));
+    db.open();
+    const QVariantList after = db.exec(QStringLiteral("SELECT count(*), count(DISTINCT split_part(subject, '-', 1)) FROM %1 "
+                                                      "WHERE id > ?")
+                                           .arg(table),
+                                       QVariantList{lastId})
+                                   .rows.value(0);
+    Out(QStringLiteral("- %1 × %2 registrations in %3 s while the server was restarted %4 times (pg_ctl restart -m fast, "
+                       "longest %5 ms): %6, stores refused %7; after the last restart %8 rows stored by %9 of the %1 "
+                       "workstations")
+            .arg(workers)
+            .arg(count)
+            .arg(secs, 0, 'f', 1)
+            .arg(restarts)
+            .arg(downMs)
+            .arg(Figures(c, false))
+            .arg(failed)
+            .arg(after.value(0).toLongLong())
+            .arg(after.value(1).toLongLong()));
 }
 
 // Another session holds the numbering lock of type 1's group (the data module's advisory
@@ -356,6 +448,8 @@ int ServerRuns(bool quick)
         KillRounds(quick ? 3 : 20);
         Out(QStringLiteral("\n## Sessions terminated by the server"));
         TerminatedSessions(8, 100);
+        Out(QStringLiteral("\n## The server restarted"));
+        ServerRestart(8, quick ? 100 : 200);
         Out(QStringLiteral("\n## A numbering group's lock held by another session"));
         HeldGroupLock(quick ? QList<int>{1} : QList<int>{1, 5, 30});
     } catch (const TDbError &e) {

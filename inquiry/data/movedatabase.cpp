@@ -2,7 +2,9 @@
 // every value is checked against the column's kind before anything is written; the server
 // gets its schema, every table and row in one transaction; then counts, every year's
 // (type, number, copy) set and a digest of every row are read back and compared, and only
-// then the file is marked as moved.
+// then the file is marked as moved. Rows are never held all at once: each pass steps
+// through the file's table while it writes or compares a batch at a time, so the move needs
+// the same memory for a journal of any size.
 
 #include "movedatabase.h"
 
@@ -18,7 +20,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -221,24 +225,122 @@ QList<Table> FileTables(TConnection &file)
     return tables;
 }
 
-QList<QVariantList> FileRows(TConnection &file, const Table &t)
-{
-    QStringList names;
-    for (const Column &c : t.columns)
-        names << QStringLiteral("\"%1\"").arg(c.name);
-    TStatement q(file, QStringLiteral("SELECT %1 FROM \"%2\"%3")
-                           .arg(names.join(QStringLiteral(", ")), t.name,
-                                t.hasId ? QStringLiteral(" ORDER BY id") : QString()));
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(t.columns.size());
-        for (int i = 0; i < t.columns.size(); ++i)
-            row << q.value(i);
-        rows << row;
+// The file's rows of a table one at a time (in id order where it has ids).
+class TFileRows {
+public:
+    TFileRows(TConnection &file, const Table &t)
+        : m_columns(int(t.columns.size())),
+          m_query(file, QStringLiteral("SELECT %1 FROM \"%2\"%3")
+                            .arg(FileColumnList(t), t.name, t.hasId ? QStringLiteral(" ORDER BY id") : QString()))
+    {
     }
-    return rows;
+    bool next(QVariantList &row)
+    {
+        if (!m_query.next())
+            return false;
+        row.resize(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            row[i] = m_query.value(i);
+        return true;
+    }
+
+private:
+    static QString FileColumnList(const Table &t)
+    {
+        QStringList names;
+        for (const Column &c : t.columns)
+            names << QStringLiteral("\"%1\"").arg(c.name);
+        return names.join(QStringLiteral(", "));
+    }
+    int m_columns;
+    TStatement m_query;
+};
+
+// The server's rows of a query through a cursor, a batch at a time (inside a transaction).
+class TServerRows {
+public:
+    TServerRows(TPgConnection &server, const QString &select) : m_server(server)
+    {
+        m_server.exec(QStringLiteral("DECLARE movedb_rows NO SCROLL CURSOR FOR ") + select);
+    }
+    ~TServerRows()
+    {
+        try {
+            m_server.exec(QStringLiteral("CLOSE movedb_rows"));
+        } catch (const TPgError &) {
+        }
+    }
+    bool next(QVariantList &row)
+    {
+        if (m_at >= m_batch.size()) {
+            if (m_done)
+                return false;
+            m_batch = m_server.exec(QStringLiteral("FETCH %1 FROM movedb_rows").arg(kBatch)).rows;
+            m_at = 0;
+            m_done = m_batch.size() < kBatch;
+            if (m_batch.isEmpty())
+                return false;
+        }
+        row = m_batch.at(m_at++);
+        return true;
+    }
+
+private:
+    static constexpr int kBatch = 2000;
+    TPgConnection &m_server;
+    QList<QVariantList> m_batch;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
+
+qint64 FileCount(TConnection &file, const Table &t)
+{
+    TStatement q(file, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.name));
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
+
+int IdColumn(const Table &t)
+{
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].name == QLatin1String("id"))
+            return i;
+    return -1;
+}
+
+// Progress of one pass over every table: reported every batch and at each table's end.
+class TPassProgress {
+public:
+    TPassProgress(const std::function<void(const TMoveProgress &)> &report, const QString &step, qint64 total)
+        : m_report(report)
+    {
+        m_state.step = step;
+        m_state.total = total;
+    }
+    void startTable(const QString &table, qint64 rows)
+    {
+        m_state.table = table;
+        m_state.tableRows = rows;
+        m_state.tableDone = 0;
+        m_state.tableFinished = false;
+    }
+    void row()
+    {
+        ++m_state.tableDone;
+        ++m_state.done;
+        if (m_report && m_state.tableDone % 500 == 0)
+            m_report(m_state);
+    }
+    void endTable()
+    {
+        m_state.tableFinished = true;
+        if (m_report)
+            m_report(m_state);
+    }
+
+private:
+    const std::function<void(const TMoveProgress &)> &m_report;
+    TMoveProgress m_state;
+};
 
 // A table the schema script does not make (added by an update), from the file's columns.
 QString CreateTableSql(const Table &t)
@@ -299,62 +401,178 @@ QStringList AddMissingColumnsSql(TPgConnection &server, const Table &t)
 }
 
 // The rows in multi-row INSERTs of up to a few hundred rows (the server takes at most
-// 65 535 parameters a statement): one round trip a batch, not a row.
-void InsertRows(TPgConnection &server, const Table &t, const QList<QVariantList> &rows)
+// 65 535 parameters a statement): one round trip a batch, not a row. Values go as the check
+// left them (a whole double of an integer column as an integer).
+void CopyRows(TConnection &file, TPgConnection &server, const Table &t, TPassProgress &progress)
 {
     const int columns = int(t.columns.size());
-    if (columns == 0 || rows.isEmpty())
+    if (columns == 0)
         return;
     const int perBatch = std::max(1, std::min(500, 60000 / columns));
     const QString one = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Quoted(t.name), ColumnList(t));
-    for (qsizetype from = 0; from < rows.size(); from += perBatch) {
-        const qsizetype count = std::min<qsizetype>(perBatch, rows.size() - from);
-        QVariantList values;
-        values.reserve(count * columns);
-        for (qsizetype r = from; r < from + count; ++r)
-            values += rows.at(r);
-        server.exec(head + QStringList(count, one).join(QStringLiteral(", ")), values);
+    QVariantList values;
+    values.reserve(qsizetype(perBatch) * columns);
+    int inBatch = 0;
+    const auto flush = [&] {
+        if (inBatch > 0)
+            server.exec(head + QStringList(inBatch, one).join(QStringLiteral(", ")), values);
+        values.clear();
+        inBatch = 0;
+    };
+    TFileRows rows(file, t);
+    QVariantList row;
+    while (rows.next(row)) {
+        for (int c = 0; c < columns; ++c) {
+            Refusal(t.columns[c].kind, row[c]);
+            values << row[c];
+        }
+        if (++inBatch == perBatch)
+            flush();
+        progress.row();
     }
+    flush();
 }
 
-// The first row read back unlike the file's, named by its id (or position) and column with
-// both values; empty when every row is alike. Rows come in id order from both sides.
-QString FirstDifference(const Table &t, const QList<QVariantList> &file, const QList<QVariantList> &server)
+// How a row read back differs from the file's, named by its id and column with both values;
+// empty when alike.
+QString RowDifference(const Table &t, int idColumn, const QVariantList &file, const QVariantList &server)
 {
-    int idColumn = -1;
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (t.columns[i].name == QLatin1String("id"))
-            idColumn = i;
-    if (idColumn < 0) {
-        // No id: the rows have no order to compare them in; a row of the file the server
-        // does not have is named by its place in the file.
-        std::multiset<QByteArray> back;
-        for (const QVariantList &row : server)
-            back.insert(RowDigest(row));
-        for (qsizetype r = 0; r < file.size(); ++r) {
-            const auto found = back.find(RowDigest(file[r]));
-            if (found == back.end())
-                return QStringLiteral("%1, строка %2 файла: на сервере такой строки нет").arg(t.name).arg(r + 1);
-            back.erase(found);
-        }
+    if (RowDigest(file) == RowDigest(server))
         return {};
+    for (int c = 0; c < t.columns.size(); ++c) {
+        const QByteArray a = Normal(file.value(c));
+        const QByteArray b = Normal(server.value(c));
+        if (a != b)
+            return QStringLiteral("%1, id %2, %3: в файле «%4», на сервере «%5»")
+                .arg(t.name, QString::fromUtf8(Normal(file.value(idColumn))), t.columns[c].name,
+                     QString::fromUtf8(a.left(60)), QString::fromUtf8(b.left(60)));
     }
-    for (qsizetype r = 0; r < file.size(); ++r) {
-        if (RowDigest(file[r]) == RowDigest(server.value(r)))
-            continue;
-        for (int c = 0; c < t.columns.size(); ++c) {
-            const QByteArray a = Normal(file[r].value(c));
-            const QByteArray b = Normal(server.value(r).value(c));
-            if (a != b)
-                return QStringLiteral("%1, id %2, %3: в файле «%4», на сервере «%5»")
-                    .arg(t.name,
-                         QString::fromUtf8(Normal(file[r].value(idColumn))),
-                         t.columns[c].name, QString::fromUtf8(a.left(60)), QString::fromUtf8(b.left(60)));
+    return QStringLiteral("%1, id %2: содержимое на сервере отличается").arg(t.name, QString::fromUtf8(Normal(file.value(idColumn))));
+}
+
+// The digests of a table's rows summed, whatever their order: equal for the same rows.
+struct TRowsSum {
+    quint64 a = 0, b = 0;
+    void add(const QVariantList &row)
+    {
+        const QByteArray d = RowDigest(row);
+        quint64 x, y;
+        std::memcpy(&x, d.constData(), 8);
+        std::memcpy(&y, d.constData() + 8, 8);
+        a += x;
+        b += y;
+    }
+    bool operator==(const TRowsSum &o) const { return a == o.a && b == o.b; }
+};
+
+// The first row of the file the server does not have, for a table without ids (the rows have
+// no order to compare them in): the server's row digests are held for this, only when the
+// sums of the two sides already differ.
+QString MissingRow(TConnection &file, TPgConnection &server, const Table &t, const QString &select)
+{
+    std::multiset<QByteArray> back;
+    {
+        TServerRows rows(server, select);
+        QVariantList row;
+        while (rows.next(row))
+            back.insert(RowDigest(row));
+    }
+    TFileRows rows(file, t);
+    QVariantList row;
+    for (qint64 r = 1; rows.next(row); ++r) {
+        const auto found = back.find(RowDigest(row));
+        if (found == back.end())
+            return QStringLiteral("%1, строка %2 файла: на сервере такой строки нет").arg(t.name).arg(r);
+        back.erase(found);
+    }
+    return QStringLiteral("%1: содержимое на сервере отличается").arg(t.name);
+}
+
+// The first row read back unlike the file's; empty when every row is alike. Both sides
+// come in id order, a row at a time (the counts are equal already).
+QString CompareRows(TConnection &file, TPgConnection &server, const Table &t, TPassProgress &progress)
+{
+    const QString select = QStringLiteral("SELECT %1 FROM %2%3")
+                               .arg(ColumnList(t), Quoted(t.name), t.hasId ? QStringLiteral(" ORDER BY id") : QString());
+    const int idColumn = IdColumn(t);
+    QString first;
+    TRowsSum mineSum, backSum;
+    {
+        TFileRows mine(file, t);
+        TServerRows back(server, select);
+        QVariantList a, b;
+        while (mine.next(a)) {
+            if (!back.next(b))
+                return QStringLiteral("%1: на сервере меньше строк, чем в файле").arg(t.name);
+            if (idColumn >= 0) {
+                if (first.isEmpty())
+                    first = RowDifference(t, idColumn, a, b);
+            } else {
+                mineSum.add(a);
+                backSum.add(b);
+            }
+            progress.row();
         }
-        return QStringLiteral("%1, строка %2: содержимое на сервере отличается").arg(t.name).arg(r + 1);
     }
-    return {};
+    if (idColumn < 0 && !(mineSum == backSum))
+        return MissingRow(file, server, t, select);
+    return first;
+}
+
+// Every (type, number, copy) of a year's inquiries on both sides, compared as sets; empty
+// when equal, else one only in the file and one only on the server. Both sides come sorted
+// (no number first), so they are walked side by side.
+QString NumberSetDifference(TConnection &file, TPgConnection &server, const Table &t)
+{
+    QStringList names;
+    for (const char *name : {"inquiry_type", "reg_id", "count"}) {
+        const bool present = std::any_of(t.columns.begin(), t.columns.end(),
+                                         [&](const Column &c) { return c.name == QLatin1String(name); });
+        names << (present ? Quoted(QString::fromLatin1(name)) : QStringLiteral("NULL"));
+    }
+    using Key = std::array<std::pair<bool, qint64>, 3>;
+    const auto keyOf = [](const QVariantList &row) {
+        Key k;
+        for (int i = 0; i < 3; ++i)
+            k[size_t(i)] = row.value(i).isValid() ? std::make_pair(true, row.value(i).toLongLong()) : std::make_pair(false, qint64(0));
+        return k;
+    };
+    const auto shown = [](const QVariantList &row) {
+        return QString::fromUtf8(Normal(row.value(0)) + '/' + Normal(row.value(1)) + '/' + Normal(row.value(2)));
+    };
+    TStatement mine(file, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY 1, 2, 3").arg(names.join(QStringLiteral(", ")), t.name));
+    TServerRows back(server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1 NULLS FIRST, 2 NULLS FIRST, 3 NULLS FIRST")
+                                 .arg(names.join(QStringLiteral(", ")), Quoted(t.name)));
+    QVariantList a, b;
+    const auto nextMine = [&] {
+        if (!mine.next())
+            return false;
+        a = {mine.value(0), mine.value(1), mine.value(2)};
+        return true;
+    };
+    bool hasA = nextMine(), hasB = back.next(b);
+    QString onlyFile, onlyServer;
+    while ((hasA || hasB) && (onlyFile.isEmpty() || onlyServer.isEmpty())) {
+        if (hasA && hasB && keyOf(a) == keyOf(b)) {
+            hasA = nextMine();
+            hasB = back.next(b);
+        } else if (hasA && (!hasB || keyOf(a) < keyOf(b))) {
+            if (onlyFile.isEmpty())
+                onlyFile = shown(a);
+            hasA = nextMine();
+        } else {
+            if (onlyServer.isEmpty())
+                onlyServer = shown(b);
+            hasB = back.next(b);
+        }
+    }
+    if (onlyFile.isEmpty() && onlyServer.isEmpty())
+        return {};
+    return QStringLiteral("%1: номера запросов (тип/номер/экземпляр) на сервере отличаются: только в файле %2, "
+                          "только на сервере %3")
+        .arg(t.name, onlyFile.isEmpty() ? QStringLiteral("—") : onlyFile,
+             onlyServer.isEmpty() ? QStringLiteral("—") : onlyServer);
 }
 
 QString Where(const TPgParams &p)
@@ -364,7 +582,8 @@ QString Where(const TPgParams &p)
 
 } // namespace
 
-TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(const QString &)> &say)
+TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(const QString &)> &say,
+                         const std::function<void(const TMoveProgress &)> &progress)
 {
     TMoveResult result;
     TConnection file;
@@ -383,7 +602,8 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
     const auto rollbackFile = [&] { file.execDirect(QStringLiteral("ROLLBACK")); };
 
     QList<Table> tables;
-    QHash<QString, QList<QVariantList>> rows;
+    QHash<QString, qint64> counts; // rows of each table
+    qint64 total = 0;
     try {
         {
             TStatement moved(file, QStringLiteral("SELECT value FROM settings WHERE name = 'moved_to'"));
@@ -395,27 +615,30 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
         }
         tables = FileTables(file);
         for (const Table &t : tables) {
-            QList<QVariantList> tableRows = FileRows(file, t);
-            const int idColumn = [&] {
-                for (int i = 0; i < t.columns.size(); ++i)
-                    if (t.columns[i].name == QLatin1String("id"))
-                        return i;
-                return -1;
-            }();
-            for (qsizetype r = 0; r < tableRows.size(); ++r)
+            counts.insert(t.name, FileCount(file, t));
+            total += counts.value(t.name);
+        }
+        // Every value looked at before anything is written.
+        TPassProgress checking(progress, QStringLiteral("проверка значений"), total);
+        for (const Table &t : tables) {
+            checking.startTable(t.name, counts.value(t.name));
+            const int idColumn = IdColumn(t);
+            TFileRows rows(file, t);
+            QVariantList row;
+            for (qint64 r = 1; rows.next(row); ++r) {
                 for (int c = 0; c < t.columns.size(); ++c) {
-                    const QString why = Refusal(t.columns[c].kind, tableRows[r][c]);
+                    const QString why = Refusal(t.columns[c].kind, row[c]);
                     if (!why.isEmpty())
                         result.refused << QStringLiteral("%1, id %2, %3: %4")
                                               .arg(t.name,
-                                                   idColumn >= 0 ? Normal(tableRows[r][idColumn])
-                                                                 : QByteArray::number(r + 1),
+                                                   idColumn >= 0 ? Normal(row[idColumn]) : QByteArray::number(r),
                                                    t.columns[c].name, why);
                 }
-            result.rows += tableRows.size();
-            rows.insert(t.name, tableRows);
-            say(QStringLiteral("%1: %2 строк прочитано").arg(t.name).arg(tableRows.size()));
+                checking.row();
+            }
+            checking.endTable();
         }
+        result.rows = total;
     } catch (const TDbError &e) {
         rollbackFile();
         result.error = QStringLiteral("Ошибка чтения файла базы данных: %1").arg(e.message());
@@ -467,7 +690,9 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
              server.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")).rows)
             schemaTables.insert(r.value(0).toString());
         QStringList yearTables;
+        TPassProgress writing(progress, QStringLiteral("запись"), total);
         for (const Table &t : tables) {
+            writing.startTable(t.name, counts.value(t.name));
             if (schemaTables.contains(t.name)) {
                 server.exec(QStringLiteral("DELETE FROM %1").arg(Quoted(t.name))); // the schema's seed rows
                 // Columns an update added to the file's table and the schema lacks.
@@ -480,7 +705,7 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
             }
             if (IsYearInquiriesTable(t.name))
                 yearTables << t.name;
-            InsertRows(server, t, rows.value(t.name));
+            CopyRows(file, server, t, writing);
             if (t.hasId) {
                 // Past the highest id and past ids the file handed out and deleted since
                 // (attachments keep their files under their ids).
@@ -491,7 +716,7 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
                 server.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), ?, ?)"),
                             QVariantList{Quoted(t.name), qMax<qint64>(last, 1), last >= 1});
             }
-            say(QStringLiteral("%1: %2 строк записано").arg(t.name).arg(rows.value(t.name).size()));
+            writing.endTable();
         }
         if (!yearTables.isEmpty())
             for (const QString &sql : InquiriesAllViewSql(yearTables))
@@ -500,46 +725,29 @@ TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(c
 
         // Read back: counts, every year's (type, number, copy) set, every row's digest.
         QStringList mismatches;
+        server.exec(QStringLiteral("BEGIN READ ONLY"));
+        TPassProgress reading(progress, QStringLiteral("сверка"), total);
         for (const Table &t : tables) {
-            const QList<QVariantList> &mine = rows.value(t.name);
-            const TPgResult back = server.exec(QStringLiteral("SELECT %1 FROM %2%3")
-                                                   .arg(ColumnList(t), Quoted(t.name),
-                                                        t.hasId ? QStringLiteral(" ORDER BY id") : QString()));
-            if (back.rows.size() != mine.size()) {
-                mismatches << QStringLiteral("%1: строк в файле %2, на сервере %3").arg(t.name).arg(mine.size()).arg(back.rows.size());
+            const qint64 mine = counts.value(t.name);
+            reading.startTable(t.name, mine);
+            const qint64 back =
+                server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(Quoted(t.name))).rows.value(0).value(0).toLongLong();
+            if (back != mine) {
+                mismatches << QStringLiteral("%1: строк в файле %2, на сервере %3").arg(t.name).arg(mine).arg(back);
+                reading.endTable();
                 continue;
             }
-            const QString differs = FirstDifference(t, mine, back.rows);
+            const QString differs = CompareRows(file, server, t, reading);
             if (!differs.isEmpty())
                 mismatches << differs;
             if (IsYearInquiriesTable(t.name)) {
-                QStringList columns;
-                for (const Column &c : t.columns)
-                    columns << c.name;
-                const int type = int(columns.indexOf(QStringLiteral("inquiry_type")));
-                const int number = int(columns.indexOf(QStringLiteral("reg_id")));
-                const int copy = int(columns.indexOf(QStringLiteral("count")));
-                std::multiset<QByteArray> numbersA, numbersB;
-                for (qsizetype i = 0; i < mine.size(); ++i) {
-                    numbersA.insert(Normal(mine[i].value(type)) + '/' + Normal(mine[i].value(number)) + '/'
-                                    + Normal(mine[i].value(copy)));
-                    numbersB.insert(Normal(back.rows[i].value(type)) + '/' + Normal(back.rows[i].value(number)) + '/'
-                                    + Normal(back.rows[i].value(copy)));
-                }
-                if (numbersA != numbersB) {
-                    std::vector<QByteArray> onlyFile, onlyServer;
-                    std::set_difference(numbersA.begin(), numbersA.end(), numbersB.begin(), numbersB.end(),
-                                        std::back_inserter(onlyFile));
-                    std::set_difference(numbersB.begin(), numbersB.end(), numbersA.begin(), numbersA.end(),
-                                        std::back_inserter(onlyServer));
-                    mismatches << QStringLiteral("%1: номера запросов (тип/номер/экземпляр) на сервере отличаются: "
-                                                 "только в файле %2, только на сервере %3")
-                                      .arg(t.name,
-                                           onlyFile.empty() ? QStringLiteral("—") : QString::fromUtf8(onlyFile.front()),
-                                           onlyServer.empty() ? QStringLiteral("—") : QString::fromUtf8(onlyServer.front()));
-                }
+                const QString numbers = NumberSetDifference(file, server, t);
+                if (!numbers.isEmpty())
+                    mismatches << numbers;
             }
+            reading.endTable();
         }
+        server.exec(QStringLiteral("COMMIT"));
         if (!mismatches.isEmpty()) {
             server.close();
             dropCreated();

@@ -23,6 +23,20 @@ struct TMoveResult {
     qint64 rows = 0;     // rows moved (or checked)
 };
 
-// Runs the move; `say` gets a line for each step. The file stays write-locked (an open
+// Where a pass over the tables is: the value check, the writing, the read-back comparison.
+struct TMoveProgress {
+    QString step;              // "проверка значений", "запись", "сверка"
+    QString table;             // the table at work
+    qint64 tableDone = 0;      // its rows done
+    qint64 tableRows = 0;      // its rows
+    qint64 done = 0;           // rows of the pass done, all tables
+    qint64 total = 0;          // rows of the pass, all tables
+    bool tableFinished = false; // the table is done (reported once per table)
+};
+
+// Runs the move; `say` gets a line for each milestone, `progress` the state of each pass
+// every few hundred rows and at each table's end. The file stays write-locked (an open
 // write transaction) from the first read to its mark, so nobody registers in it meanwhile.
-TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(const QString &)> &say);
+// The rows are streamed: memory does not grow with the file.
+TMoveResult MoveDatabase(const TMoveRequest &request, const std::function<void(const QString &)> &say,
+                         const std::function<void(const TMoveProgress &)> &progress = {});

@@ -6,6 +6,7 @@
 #include "pgtestserver.h"
 #include "scripteddialogs.h"
 #include "tdb.h"
+#include "yeartables.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -64,9 +65,27 @@ private slots:
         const QString name = PgTestServer::uniqueName("move");
         PgTestServer::TDropAtEnd drop{name};
         QStringList said;
-        const TMoveResult r = MoveDatabase(requestFor(app, name), [&](const QString &l) { said << l; });
+        QMap<QString, QStringList> finished; // each pass's tables as they were done
+        QMap<QString, qint64> done;
+        const TMoveResult r = MoveDatabase(
+            requestFor(app, name), [&](const QString &l) { said << l; },
+            [&](const TMoveProgress &p) {
+                QVERIFY(p.tableDone <= p.tableRows && p.done <= p.total);
+                done[p.step] = p.done;
+                if (p.tableFinished) {
+                    QCOMPARE(p.tableDone, p.tableRows);
+                    finished[p.step] << p.table;
+                }
+            });
         QVERIFY2(r.ok, qPrintable(r.error + "\n" + r.refused.join("\n")));
         QVERIFY(r.refused.isEmpty());
+        // Every pass goes through every table once, to the last row.
+        QCOMPARE(finished.keys(), (QStringList{"запись", "проверка значений", "сверка"}));
+        for (const QString &step : finished.keys()) {
+            QCOMPARE(finished[step], finished.first());
+            QCOMPARE(done[step], r.rows);
+        }
+        QVERIFY(finished.first().contains("inquiries2026"));
 
         TPgConnection server(PgTestServer::params(name));
         server.open();
@@ -138,6 +157,65 @@ private slots:
         QVERIFY2(r.refused.contains("inquiries2026, id 1, notes: текст с символом NUL"), qPrintable(r.refused.join("\n")));
         QVERIFY(r.refused.contains("inquiries2026, id 2, topic_id: текст «нет» в числовом поле"));
         QVERIFY(r.refused.contains("inquiries2026, id 3, out_date: «2026-02-30» не является датой"));
+        QVERIFY(!PgTestServer::databases().contains(name));
+        TDB db;
+        QCOMPARE(db.StartupProblem, TDB::OpenProblem::None);
+    }
+
+    // Rows the server keeps otherwise than the file gave them (a trigger of the target changes
+    // or drops one) stop the move after the read-back, naming what differs: the new database
+    // is dropped and the file is not marked. The tables are read back a batch at a time, so
+    // the changed rows lie past the first batches.
+    void readBackDifferencesStopTheMove_data()
+    {
+        QTest::addColumn<QStringList>("fileSql");
+        QTest::addColumn<QString>("serverTables"); // made by the target's schema, for the trigger
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("change"); // the trigger's body
+        QTest::addColumn<QString>("said");
+        const QStringList log{"CREATE TABLE extra_log (id integer PRIMARY KEY AUTOINCREMENT, what text, at date)",
+                              "INSERT INTO extra_log (what, at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                              "FROM n WHERE i < 4321) SELECT 'запись ' || i, '2026-01-02' FROM n"};
+        const QString logTable = "CREATE TABLE extra_log (id bigint PRIMARY KEY, what text, at date);";
+        QTest::newRow("value") << log << logTable << "extra_log"
+                               << "IF NEW.id = 4001 THEN NEW.what := NEW.what || '!'; END IF;"
+                               << "extra_log, id 4001, what: в файле «запись 4001», на сервере «запись 4001!»";
+        QTest::newRow("row dropped") << log << logTable << "extra_log" << "IF NEW.id = 2500 THEN RETURN NULL; END IF;"
+                                     << "extra_log: строк в файле 4321, на сервере 4320";
+        QTest::newRow("registration number")
+            << QStringList{} << ServerYearTablesSql(2026).join(";\n") + ";" << "inquiries2026"
+            << "IF NEW.id = 2 THEN NEW.reg_id := 99; END IF;"
+            << "inquiries2026: номера запросов (тип/номер/экземпляр) на сервере отличаются: только в файле 2/2/1, "
+               "только на сервере 2/99/1";
+        QTest::newRow("row of a table without ids")
+            << QStringList{"CREATE TABLE notes (what text)", "INSERT INTO notes VALUES ('a'), ('b'), ('c')"}
+            << "CREATE TABLE notes (what text);" << "notes" << "IF NEW.what = 'b' THEN NEW.what := 'B'; END IF;"
+            << "notes, строка 2 файла: на сервере такой строки нет";
+    }
+    void readBackDifferencesStopTheMove()
+    {
+        REQUIRE_PG_SERVER();
+        QFETCH(QStringList, fileSql);
+        QFETCH(QString, serverTables);
+        QFETCH(QString, table);
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        TAppFolder app;
+        fillJournal(app);
+        if (!fileSql.isEmpty())
+            app.exec(fileSql);
+        const QString name = PgTestServer::uniqueName("differs");
+        PgTestServer::TDropAtEnd drop{name};
+        TMoveRequest request = requestFor(app, name);
+        request.schemaScript += "\n" + serverTables
+                                + QString("\nCREATE FUNCTION change_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1 "
+                                          "RETURN NEW; END $$;\nCREATE TRIGGER change_row BEFORE INSERT ON %2 FOR EACH ROW "
+                                          "EXECUTE FUNCTION change_row();")
+                                      .arg(change, table);
+        const TMoveResult r = MoveDatabase(request, [](const QString &) {});
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith("Проверка перенесённых данных не прошла:\n"), qPrintable(r.error));
+        QVERIFY2(r.error.contains(said), qPrintable(r.error));
         QVERIFY(!PgTestServer::databases().contains(name));
         TDB db;
         QCOMPARE(db.StartupProblem, TDB::OpenProblem::None);

@@ -8,10 +8,13 @@
 // when missing and must be empty otherwise. Values the server cannot hold are listed by
 // table, id and column and nothing is written; --check stops after that look. Exit code 0
 // only when everything moved and was read back equal; the file is then marked as moved.
+// Progress goes to standard error: on a terminal one line kept up to date, a line a table
+// once it is done; otherwise only the line a table.
 
 #include "movedatabase.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -53,6 +56,47 @@ QString AskPassword()
         line.chop(1);
     return QString::fromUtf8(line);
 }
+
+// The passes' progress on standard error. On a terminal the current table's line is rewritten
+// in place (at most ten times a second) and left standing when the table is done; elsewhere
+// (a log, a pipe) only finished tables are written, so nothing there is half a line.
+class TProgressLines {
+public:
+    TProgressLines() : m_terminal(isatty(STDERR_FILENO)) { m_shown.start(); }
+
+    void show(const TMoveProgress &p)
+    {
+        if (!p.tableFinished && (!m_terminal || m_shown.elapsed() < 100))
+            return;
+        m_shown.restart();
+        const int percent = p.total > 0 ? int(p.done * 100 / p.total) : 100;
+        const QString line = QStringLiteral("%1: %2 — %3 из %4 строк; всего %5 %")
+                                 .arg(p.step, p.table)
+                                 .arg(p.tableDone)
+                                 .arg(p.tableRows)
+                                 .arg(percent);
+        QTextStream err(stderr);
+        if (m_terminal)
+            err << "\r\x1b[K";
+        err << line;
+        if (p.tableFinished)
+            err << "\n";
+        err << Qt::flush;
+        m_open = m_terminal && !p.tableFinished;
+    }
+    // Before any other output: a line being rewritten is cleared away.
+    void clear()
+    {
+        if (m_open)
+            QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+        m_open = false;
+    }
+
+private:
+    bool m_terminal;
+    bool m_open = false;
+    QElapsedTimer m_shown;
+};
 
 QString DefaultSchema(const QString &file)
 {
@@ -115,7 +159,15 @@ int main(int argc, char *argv[])
         request.target.password = AskPassword();
 
     QTextStream out(stdout);
-    const TMoveResult result = MoveDatabase(request, [&](const QString &line) { out << line << Qt::endl; });
+    TProgressLines progress;
+    const TMoveResult result = MoveDatabase(
+        request,
+        [&](const QString &line) {
+            progress.clear();
+            out << line << Qt::endl;
+        },
+        [&](const TMoveProgress &p) { progress.show(p); });
+    progress.clear();
     for (const QString &line : result.refused)
         out << line << Qt::endl;
     if (!result.ok)

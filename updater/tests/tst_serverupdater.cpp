@@ -5,6 +5,7 @@
 // scripts/test; a fresh database with the server schema for every test.
 
 #include "connection.h"
+#include "cutproxy.h"
 #include "inifile.h"
 #include "journallock.h"
 #include "pgtestserver.h"
@@ -55,6 +56,8 @@ private slots:
     void stopCancelsTheStatementOnTheServer();
     void sessionLostBeforeCommit();
     void sessionLostWhileOpen();
+    void commitAnswerLost_data();
+    void commitAnswerLost();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -392,6 +395,64 @@ void TestServerUpdater::sessionLostWhileOpen()
     endUpdaterSession();
     QVERIFY2(run.runScript(), qPrintable(run.errorText()));
     QCOMPARE(scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong(), 1);
+}
+
+void TestServerUpdater::commitAnswerLost_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("commitSeconds"); // how long the server's COMMIT takes
+    QTest::addColumn<bool>("reachable");    // whether the server can be reached after the cut
+    QTest::newRow("answer lost, applied") << int(TCutProxy::Cut::AfterAnswer) << 0 << true;
+    QTest::newRow("commit lost, its session left hanging") << int(TCutProxy::Cut::Withheld) << 0 << true;
+    QTest::newRow("cut while the server commits") << int(TCutProxy::Cut::BeforeAnswer) << 5 << true;
+    QTest::newRow("server out of reach after the cut") << int(TCutProxy::Cut::AfterAnswer) << 0 << false;
+}
+
+void TestServerUpdater::commitAnswerLost()
+{
+    REQUIRE_PG_SERVER();
+    // The updater reaches the server through a relay that cuts the connection at COMMIT: what
+    // it reports (applied, not applied, or unknown) must be what the server holds once the
+    // cut-off session is over, and the copy is removed only when the database is unchanged.
+    QFETCH(int, cut);
+    QFETCH(int, commitSeconds);
+    QFETCH(bool, reachable);
+    TCutProxy proxy(m_db->params().port);
+    TIniFile(path("Inquiry.ini")).writeString("SQL", "port", QString::number(proxy.port()));
+    QString script = "ALTER TABLE settings ADD COLUMN extra int;\n";
+    if (commitSeconds > 0)
+        script += QString("CREATE TABLE slow (x int);\n"
+                          "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(%1); "
+                          "RETURN NULL; END $$;\n"
+                          "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON slow DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                          "EXECUTE FUNCTION slow();\nINSERT INTO slow VALUES (1);\n")
+                      .arg(commitSeconds);
+    writeScript("s.sql", script);
+    TServerUpdateRun run(m_dir->path());
+    QVERIFY(run.open());
+    QVERIFY(run.loadScript(path("s.sql")));
+    run.beforeSwap = [&] {
+        proxy.arm(TCutProxy::Cut(cut));
+        proxy.refuseNew(!reachable);
+    };
+    const bool applied = run.runScript();
+    QVERIFY(proxy.fired());
+    // The server is done with whatever the cut-off session was still doing.
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(kOtherSessionsAtWork).toLongLong(), 0, 30000);
+    const qint64 columns = scalar("SELECT count(*) FROM information_schema.columns WHERE column_name = 'extra'").toLongLong();
+    const QStringList copies = files(m_dir->path()).filter(".dump");
+    if (applied) {
+        QCOMPARE(columns, 1);
+        QCOMPARE(copies.size(), 1);
+    } else if (run.errorText().endsWith("База данных не изменена.")) {
+        QCOMPARE(columns, 0);
+        QCOMPARE(copies.size(), 0);
+    } else {
+        QVERIFY2(!reachable, qPrintable(run.errorText()));
+        QVERIFY2(run.errorText().contains("неизвестно"), qPrintable(run.errorText()));
+        QCOMPARE(copies.size(), 1); // the database may be updated: its copy stays
+    }
+    QCOMPARE(applied, cut == int(TCutProxy::Cut::AfterAnswer) && reachable);
 }
 
 QTEST_MAIN(TestServerUpdater)

@@ -301,13 +301,43 @@ bool TPgEngine::open(bool /*mayCreate: a server database is made by the connecti
         *error = e.userMessage();
         return false;
     }
+    m_backend = backendOf(*session);
     m_session = std::move(session);
     return true;
+}
+
+TPgEngine::TBackend TPgEngine::backendOf(TPgConnection &session) const
+{
+    try {
+        const TPgResult r = session.exec(QStringLiteral("SELECT pid, backend_start::text FROM pg_stat_activity "
+                                                        "WHERE pid = pg_backend_pid()"));
+        if (!r.rows.isEmpty())
+            return {r.rows[0].value(0).toInt(), r.rows[0].value(1).toString()};
+    } catch (const TPgError &) {
+        // Without it a lost session's process is not waited for.
+    }
+    return {};
+}
+
+void TPgEngine::endAbandoned(const TBackend &abandoned)
+{
+    if (abandoned.pid == 0 || abandoned.started.isEmpty())
+        return;
+    // The server's own wait for the process to go (up to the connect timeout); a process of
+    // the same role may be ended by its role.
+    const TPgResult r = m_session->exec(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                                       "WHERE pid = ? AND backend_start::text = ?"),
+                                        QVariantList{abandoned.pid, abandoned.started});
+    if (!r.rows.isEmpty() && !r.rows[0].value(0).toBool())
+        throw TPgError(TPgErrorKind::Lost, "08006",
+                       QStringLiteral("Прерванный сеанс с сервером еще не завершился"));
 }
 
 void TPgEngine::close()
 {
     m_session.reset();
+    m_backend = {};
+    m_abandoned = {};
     m_lostSession = false;
     m_transactionCut = false;
 }
@@ -336,6 +366,10 @@ void TPgEngine::reconnectIfLost(const QString &sql)
         m_transactionCut = m_session->inTransaction() && !EndsTransaction(sql);
         return;
     }
+    // The lost session's process may still be at work on the server (a broken link is
+    // noticed there late): it is ended before the new session goes on.
+    if (m_session && m_backend.pid != 0)
+        m_abandoned = m_backend;
     // No session at all and none lost: the connection was closed on purpose.
     if (!m_session && !m_lostSession)
         throw TPgError(TPgErrorKind::Lost, "08003", QStringLiteral("Нет соединения с сервером"), sql);
@@ -347,15 +381,18 @@ void TPgEngine::reconnectIfLost(const QString &sql)
         throw TPgError(TPgErrorKind::Lost, "08003",
                        QStringLiteral("Связь с сервером прервалась: незавершенная операция отменена"), sql);
     }
+    const TBackend abandoned = m_abandoned;
     QString error;
     if (!open(false, &error)) {
         m_lostSession = true; // the next action tries once more
+        m_abandoned = abandoned;
         throw *m_openError;
     }
     // The connection's own steps after a connect (the busy wait, the journal's shared hold),
     // as at its first connect. The connection is the engine's owner, never a constant one.
     auto &connection = const_cast<TConnection &>(m_connection);
     try {
+        endAbandoned(abandoned);
         if (TConnection::onEveryConnect)
             TConnection::onEveryConnect(connection);
         if (connection.afterConnect)
@@ -363,6 +400,7 @@ void TPgEngine::reconnectIfLost(const QString &sql)
     } catch (...) {
         close();
         m_lostSession = true;
+        m_abandoned = abandoned;
         throw;
     }
 }

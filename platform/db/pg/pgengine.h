@@ -52,6 +52,19 @@ private:
     void reconnectIfLost(const QString &sql);
     // Whether the session is there and the server has not ended it.
     bool alive() const;
+    // The server process of a session: its id and start, which tell it from a later
+    // process given the same id.
+    struct TBackend {
+        int pid = 0;
+        QString started;
+    };
+    // The server process of the session just opened.
+    TBackend backendOf(TPgConnection &session) const;
+    // Ends the process of a lost session if it still runs and waits until it is gone, so
+    // that what it was doing (a COMMIT whose answer was lost, a transaction left open by a
+    // broken link, the locks it holds) is settled before the new session reads or waits
+    // for anything. Throws when it does not end.
+    void endAbandoned(const TBackend &abandoned);
     // The first column of a statement's rows, its one parameter bound.
     QStringList firstColumn(const QString &sql, const QString &value) const;
 
@@ -61,6 +74,8 @@ private:
     int m_busyTimeoutMs = 5000;
     bool m_lostSession = false;    // a reconnection failed: the session is still to be opened again
     bool m_transactionCut = false; // the lost session was inside a transaction not yet ended
+    TBackend m_backend;            // the session's server process
+    TBackend m_abandoned;          // a lost session's process, not yet known to be gone
     bool (*m_progress)(void *) = nullptr;
     void *m_progressContext = nullptr;
 };
