@@ -9,6 +9,7 @@ the database (sqlite3), from files and from window titles. On a failure the scre
 as failure.png in the scenario's folder, which is kept and printed.
 """
 
+import json
 import os
 import re
 import shutil
@@ -46,8 +47,12 @@ def _run(args, env=None, check=True, timeout=60):
 class Session:
     """One run of the journal on its own display, with the helpers a scenario uses."""
 
-    def __init__(self, name, size=20, auto_login=True, today=None, fake_programs=()):
+    def __init__(self, name, size=20, auto_login=True, today=None, fake_programs=(), server=False):
         self.name = name
+        # server=True: the demo is moved to a database of its own on the test server;
+        # server="empty": the scenario only uses the server (the journal stays on its file).
+        self.server = ServerDatabase(name) if server else None
+        self.move_to_server = server is True
         self.fake_programs = fake_programs
         self.dir = tempfile.mkdtemp(prefix="veltika-e2e-%s-" % name)
         self.program_dir = os.path.join(self.dir, "prog")
@@ -69,6 +74,8 @@ class Session:
         if self.today:
             args += ["--today", self.today]
         _run(args)
+        if self.move_to_server:
+            self.server.move_from(self.database, self.program_dir)
         home = os.path.join(self.dir, "home")
         runtime = os.path.join(self.dir, "runtime")
         os.makedirs(home)
@@ -161,6 +168,8 @@ class Session:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+        if self.server:
+            self.server.drop()
 
     def journal_exit_code(self, timeout=20):
         """Waits for the journal to end by itself and gives its exit code."""
@@ -329,6 +338,8 @@ class Session:
         return os.path.join(self.program_dir, "inquiry.sdb")
 
     def sql(self, query, params=()):
+        if self.server:
+            return self.server.sql(query, params)
         db = sqlite3.connect("file:%s?mode=ro" % self.database, uri=True, timeout=10)
         try:
             return db.execute(query, params).fetchall()
@@ -360,6 +371,111 @@ class Session:
         return "inquiries%d" % self.year
 
 
+class ServerDatabase:
+    """A database of its own on the test database server (the one scripts/test starts, found
+    through VELTIKA_PG_HOST, _PORT, _USER and _PASSWORD), filled from the demo's file by
+    movedb as an administrator moves a journal; dropped when the scenario ends."""
+
+    def __init__(self, scenario):
+        self.host = os.environ["VELTIKA_PG_HOST"]
+        self.port = os.environ["VELTIKA_PG_PORT"]
+        self.user = os.environ["VELTIKA_PG_USER"]
+        self.password = os.environ["VELTIKA_PG_PASSWORD"]
+        self.name = "e2e_%s_%d" % (re.sub(r"[^a-z0-9]", "_", scenario.lower()), os.getpid())
+        self.made = []  # databases to drop at the end
+
+    @staticmethod
+    def available():
+        return all(os.environ.get("VELTIKA_PG_" + k) for k in ("HOST", "PORT", "USER", "PASSWORD"))
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(PGHOST=self.host, PGPORT=self.port, PGUSER=self.user, PGPASSWORD=self.password,
+                   PGCONNECT_TIMEOUT="10")
+        return env
+
+    def move_from(self, file, program_dir):
+        """Moves the demo's file database to the server and points the folder's Inquiry.ini
+        at it (the password as an administrator types it in: the program reads it unsealed);
+        the file goes, so that nothing can be read from it by mistake."""
+        self.made.append(self.name)
+        result = subprocess.run([os.path.join(BUILD_DIR, "tools/movedb/movedb"), file, "--host", self.host,
+                                 "--port", self.port, "--user", self.user, "--database", self.name,
+                                 "--schema", os.path.join(SOURCE_DIR, "schema/postgresql.sql")],
+                                input=self.password + "\n", capture_output=True, text=True, timeout=120)
+        if result.returncode != 0:
+            raise ScenarioFailure("movedb failed: %s" % result.stderr.strip())
+        os.remove(file)
+        self.point_ini(program_dir, self.name)
+
+    def point_ini(self, program_dir, database, port=None):
+        set_ini(os.path.join(program_dir, "Inquiry.ini"), "SQL",
+                {"protocol": "postgresql", "hostname": self.host, "port": str(port or self.port),
+                 "username": self.user, "password": self.password, "database": database})
+
+    def psql(self, script, database=None, params=()):
+        args = ["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", database or self.name]
+        for i, value in enumerate(params):
+            args += ["-v", "p%d=%s" % (i, value)]
+        result = subprocess.run(args, input=script, env=self.env(), capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise ScenarioFailure("psql: %s" % result.stderr.strip())
+        return result.stdout
+
+    def sql(self, query, params=()):
+        """The query's rows as tuples of the server's types (numbers as numbers, texts and
+        dates as strings, NULL as None); "?" marks the params, in order."""
+        n = [0]
+
+        def mark(_):
+            n[0] += 1
+            return ":'p%d'" % (n[0] - 1)
+        query = re.sub(r"\?", mark, query)
+        out = self.psql("SELECT row_to_json(q)::text FROM (%s) AS q;\n" % query, params=params)
+        rows = []
+        for line in out.splitlines():
+            if line.strip():
+                pairs = json.loads(line, object_pairs_hook=list)
+                rows.append(tuple(v for _, v in pairs))
+        return rows
+
+    def databases(self):
+        return self.psql("SELECT datname FROM pg_database;\n", database="postgres").splitlines()
+
+    def drop(self):
+        for name in self.made:
+            subprocess.run(["psql", "-X", "-q", "-d", "postgres", "-c",
+                            'DROP DATABASE IF EXISTS "%s" WITH (FORCE)' % name],
+                           env=self.env(), capture_output=True, timeout=60)
+
+
+def set_ini(path, section, values):
+    """Sets keys of one section of an ini file the program reads (its other lines and their
+    encoding kept: the keys and values set here are ASCII)."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").splitlines()
+    header = "[%s]" % section
+    if header not in [line.strip() for line in lines]:
+        lines += ["", header]
+    out, inside, left = [], False, dict(values)
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("["):
+            if inside:
+                out += ["%s=%s" % kv for kv in left.items()]
+                left = {}
+            inside = stripped == header
+        elif inside and "=" in stripped and stripped.split("=", 1)[0].strip() in left:
+            key = stripped.split("=", 1)[0].strip()
+            out.append("%s=%s" % (key, left.pop(key)))
+            continue
+        out.append(line)
+    if inside:
+        out += ["%s=%s" % kv for kv in left.items()]
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(out) + "\r\n").encode("latin-1"))
+
+
 def check(condition, message):
     if not condition:
         raise ScenarioFailure(message)
@@ -371,6 +487,15 @@ def run(steps, **options):
     if not BUILD_DIR:
         print("VELTIKA_BUILD_DIR is not set", file=sys.stderr)
         sys.exit(2)
+    if os.environ.get("VELTIKA_E2E_ENGINE") == "server":
+        options.setdefault("server", True)  # a file scenario's run on a server database
+    if options.get("server") and not ServerDatabase.available():
+        # The server scenarios need the test database server that scripts/test starts.
+        if os.environ.get("CI", "").lower() == "true":
+            print("no test database server (VELTIKA_PG_*): run the tests with scripts/test", file=sys.stderr)
+            sys.exit(1)
+        print("SKIP: no test database server (VELTIKA_PG_*): scripts/test starts one")
+        sys.exit(77)
     s = Session(name, **options)
     passed = False
     try:
@@ -388,7 +513,8 @@ def run(steps, **options):
     finally:
         s.stop()
     if passed:
-        shutil.rmtree(s.dir, ignore_errors=True)
+        if not os.environ.get("E2E_KEEP"):
+            shutil.rmtree(s.dir, ignore_errors=True)
         sys.exit(0)
     with open(os.path.join(s.dir, "inquiry.log")) as f:
         output = f.read().strip()

@@ -118,7 +118,8 @@ void TDatabaseSetupForm::showNoServer(const QString &detail)
     if (detail.isEmpty())
         ShowError(kServerCaption, text);
     else
-        ShowErrorDetail(kServerCaption, text, QStringLiteral("Сообщение сервера: ") + detail);
+        // libpq breaks its text over lines with a tab; one line reads as at start-up.
+        ShowErrorDetail(kServerCaption, text, QStringLiteral("Сообщение сервера: ") + detail.simplified());
     edHostName->setFocus();
 }
 

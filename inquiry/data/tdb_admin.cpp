@@ -10,6 +10,7 @@
 #include "secret.h"
 #include "silentabort.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -266,8 +267,19 @@ bool TDB::ListDatabases(QStringList &names) const
 
 QString TDB::SchemaScriptPath(bool server) const
 {
-    return QDir(Session().AppDir)
-        .filePath(server ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql"));
+    const QString own = QDir(Session().AppDir)
+                            .filePath(server ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql"));
+    if (!server || QFileInfo::exists(own))
+        return own;
+    // A program folder laid out before the server was offered holds only the file's script:
+    // the server's then comes from the installed copy (or the source tree of a build).
+    for (const QString &share : {QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/veltika"),
+                                 QStringLiteral(VELTIKA_SOURCE_TREE)}) {
+        const QString installed = QDir(share).filePath(QStringLiteral("schema/postgresql.sql"));
+        if (QFileInfo::exists(installed))
+            return QDir::cleanPath(installed);
+    }
+    return own;
 }
 
 TDB::SetupResult TDB::SetUpDatabase(const DatabaseSetup &setup)

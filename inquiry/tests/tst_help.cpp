@@ -33,7 +33,7 @@
 
 namespace {
 
-const QList<int> kContexts = {1100, 1120, 1130, 1140, 1150, 1160, 1170, 1180, 1190, 1200,
+const QList<int> kContexts = {1100, 1110, 1120, 1130, 1140, 1150, 1160, 1170, 1180, 1190, 1200,
                               1210, 1220, 1225, 1230, 1250, 1270, 1280, 1290, 1300, 1310};
 
 QString builtHelpFile() { return QStringLiteral(VELTIKA_HELP_FILE); }

@@ -6,6 +6,7 @@
 #include "addressform.h"
 #include "authform.h"
 #include "chartform.h"
+#include "dbsetupform.h"
 #include "fixture.h"
 #include "inquiryform.h"
 #include "mainform.h"
@@ -125,6 +126,7 @@ void TestHelpPages::captionsExistInTheirWindows()
     const Factory users = [&] { return make(new TUsersForm(db)); };
     const Factory login = [&] { return make(new TAuthForm(db)); };
     const Factory settings = [&] { return make(new TSetupForm(db)); };
+    const Factory dbSetup = [&] { return make(new TDatabaseSetupForm(db)); };
     const QMap<QString, QList<Factory>> windows = {
         {QStringLiteral("index.html"), {mainWindow}},
         {QStringLiteral("journal.html"), {mainWindow}},
@@ -147,6 +149,7 @@ void TestHelpPages::captionsExistInTheirWindows()
         {QStringLiteral("users.html"), {users}},
         {QStringLiteral("login.html"), {login}},
         {QStringLiteral("settings.html"), {settings}},
+        {QStringLiteral("dbsetup.html"), {dbSetup}},
     };
     const QDir pages(QStringLiteral(VELTIKA_HELP_PAGES));
     const QStringList files = pages.entryList({QStringLiteral("*.html")}, QDir::Files);
