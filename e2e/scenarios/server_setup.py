@@ -63,12 +63,15 @@ def steps(s):
     check(s.copy_field() == server.host, "the focus is not in «Сервер» after the failure")
 
     fill(s, PORT, server.port)
+    # Other tests make and drop databases on the same server meanwhile: the entry must be one
+    # the server had just before or just after the list was asked for.
+    before = set(server.databases())
     s.click(*DATABASE)
     s.key("F4")  # the list opens
     s.shot("databases")
     s.key("Return")  # its first database
     first = s.copy_field()
-    check(first in server.databases(), "the list offers %r, no database of the server" % first)
+    check(first in before | set(server.databases()), "the list offers %r, no database of the server" % first)
     s.shot("setup")
     s.key("ctrl+a")
     s.type(NEW_NAME)

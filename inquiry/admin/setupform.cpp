@@ -256,11 +256,14 @@ void TSetupForm::showEvent(QShowEvent *event)
     edStorePath->setText(s.AnswersDir);
     chbAutoLogin->setChecked(s.AutoLoggedIn);
     // A server database is backed up by the server's administrator, never at close: the box
-    // says so and stays off, and the setting itself is kept for a file database.
+    // says so and stays off, and the settings themselves are kept for a file database.
     const bool server = m_db.IsServerDatabase();
     chbAutoBackup->setChecked(s.AutoBackupOn && !server);
     chbAutoBackup->setEnabled(!server);
     lblAutoBackup->setEnabled(!server);
+    // Nothing is copied at close there, so the copies' folder is not asked for either.
+    edBackupPath->setEnabled(!server);
+    btnBackupPath->setEnabled(!server);
     lblAutoBackup->setText(server ? QStringLiteral("База данных на сервере: резервные копии делает администратор сервера")
                                   : kAutoBackupText);
     chbAutoBackup->setAccessibleName(lblAutoBackup->text());

@@ -300,6 +300,8 @@ private slots:
         form.show();
         QVERIFY(!form.chbAutoBackup->isEnabled());
         QVERIFY(!form.chbAutoBackup->isChecked());
+        QVERIFY(!form.edBackupPath->isEnabled());
+        QVERIFY(!form.btnBackupPath->isEnabled());
         QCOMPARE(form.lblAutoBackup->text(),
                  QString("База данных на сервере: резервные копии делает администратор сервера"));
     }
