@@ -1,11 +1,12 @@
 #pragma once
-// Pieces shared by the dataset's reading and its editing (query.cpp, query_edit.cpp).
+// Pieces shared by the dataset's files (query.cpp, query_cursor.cpp, query_edit.cpp, query_narrow.cpp).
 
 #include <QString>
 #include <QVariant>
 
 namespace query_detail {
 
+inline const QString kClosedText = QStringLiteral("Набор данных закрыт");
 inline const QString kReadOnlyText = QStringLiteral("Набор данных только для чтения");
 
 inline QString QuoteIdent(const QString &name)
