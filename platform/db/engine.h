@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TRowStore;
 
@@ -41,6 +42,14 @@ public:
     // Appends the current row and every row after it to the store (its columns already
     // set): the whole read of a dataset, one loop inside the engine. Throws TDbError.
     virtual void readRest(TRowStore &rows) = 0;
+    // The same for at most maxRows rows: true when the result ended, false when the
+    // statement stands on the next row, not yet appended.
+    virtual bool readSome(TRowStore &rows, int maxRows)
+    {
+        (void)maxRows;
+        readRest(rows);
+        return true;
+    }
 
     // Rows the statement inserted, changed or deleted; the id of a row it inserted.
     virtual qint64 changes() const = 0;
@@ -50,6 +59,31 @@ public:
 class TEngine {
 public:
     virtual ~TEngine() = default;
+
+    // A read left unfinished on the session (a dataset whose rest comes in steps). The
+    // engine finishes every one before a statement that writes or begins or ends a
+    // transaction, before a progress handler is set and before it closes, so that nothing
+    // of the session waits for such a read, changes what it reads, or holds the database's
+    // read lock on its account during long work.
+    class TPendingRead {
+    public:
+        virtual void finishRead() = 0;
+
+    protected:
+        ~TPendingRead() = default;
+    };
+    void addPendingRead(TPendingRead *read) { m_pendingReads.push_back(read); }
+    void removePendingRead(TPendingRead *read) { std::erase(m_pendingReads, read); }
+    bool hasPendingReads() const { return !m_pendingReads.empty(); }
+    void finishPendingReads()
+    {
+        // Each one removes itself when it is finished.
+        while (!m_pendingReads.empty()) {
+            TPendingRead *read = m_pendingReads.back();
+            read->finishRead();
+            removePendingRead(read);
+        }
+    }
 
     // Opens the database the connection names; false with an error text when it cannot.
     virtual bool open(bool mayCreate, QString *error) = 0;
@@ -88,4 +122,7 @@ public:
     // The file engine's Qt connection (tests and tools read the file through Qt SQL); an
     // invalid one for other engines.
     virtual QSqlDatabase qtDatabase() const { return {}; }
+
+private:
+    std::vector<TPendingRead *> m_pendingReads;
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -246,6 +247,8 @@ TQuery::TQuery(TConnection &connection, QObject *parent)
 
 TQuery::~TQuery()
 {
+    if (m_kept)
+        Kept::dropSteps(*this);
     for (TQuery *detail : std::as_const(m_details))
         detail->m_master = nullptr;
     if (m_master)
@@ -297,7 +300,7 @@ QString TQuery::updateTable() const
 
 // ---- reading ------------------------------------------------------------------------------
 
-TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<TRowStore()> &started) const
+TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<TRowStore()> &started, bool inSteps) const
 {
     const ParsedSql parsed = ParseParams(sqlText());
     QString sql = parsed.text;
@@ -322,7 +325,7 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
     TEngine *engine = m_connection.isOpen() ? m_connection.engine() : nullptr;
     if (!engine)
         throw TDbError(kClosedText);
-    const std::unique_ptr<TEngineStatement> stmt = engine->prepare(sql);
+    std::unique_ptr<TEngineStatement> stmt = engine->prepare(sql);
     int position = 1;
     for (const QString &name : parsed.names) {
         auto it = m_params.constFind(name);
@@ -355,8 +358,37 @@ TQuery::Fetched TQuery::fetch(const QVariant &masterValue, const std::function<T
     out.rows.recycle(columns, hint);
     if (m_lastShape.arena.empty())
         out.rows.sizeTextsAfter(512, m_expectedRows);
-    if (any)
+    // In steps: the first rows now and, when there are more, the count of all of them in the
+    // same read (the statement holds it open: nobody can commit in between), the rest later.
+    // Only for a plain text read whole today: no parameters, master, order or filter of the
+    // dataset's own, no LIMIT whose count would need the order.
+    inSteps = inSteps && m_stepRows > 0 && m_connection.protocol == TDbProtocol::File && !detail
+              && parsed.names.isEmpty() && m_sortField.isEmpty() && !(m_filtered && m_filter);
+    if (any && inSteps && !stmt->readSome(out.rows, m_stepRows)) {
+        const QString inner = TrimStatementEnd(sql);
+        static const QRegularExpression limit(QStringLiteral("\\b(LIMIT|OFFSET)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        std::optional<qint64> total;
+        if (!limit.match(MaskLiterals(inner)).hasMatch()) {
+            try {
+                TStatement count(m_connection, QStringLiteral("SELECT count(*) FROM (\n%1\n) AS counted")
+                                                   .arg(inner.left(TopLevelOrderBy(inner))));
+                if (count.next())
+                    total = count.value(0).toLongLong();
+            } catch (const TDbError &) {
+                total.reset(); // the rest is read now
+            }
+        }
+        if (total && *total > out.rows.rowCount() && *total <= std::numeric_limits<int>::max()) {
+            out.total = int(*total);
+            out.rows.reserveLike(size_t(out.total));
+            out.rest = std::shared_ptr<TEngineStatement>(stmt.release());
+            return out;
+        }
         stmt->readRest(out.rows);
+    } else if (any && !inSteps) {
+        stmt->readRest(out.rows);
+    }
     out.rows.squeeze();
     return out;
 }
@@ -382,6 +414,11 @@ void TQuery::install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, b
     m_insertSource = -1;
     m_state = State::Browse;
     rebuildView();
+    if (data.rest) { // the rows still to come are in the view from the start
+        m_view.resize(size_t(data.total));
+        std::iota(m_view.begin(), m_view.end(), 0);
+        Kept::startSteps(*this, std::move(data.rest), data.total);
+    }
 
     const int count = int(m_view.size());
     int current = count ? std::clamp(keepRow, 0, count - 1) : -1;
@@ -406,7 +443,7 @@ void TQuery::open()
     if (isActive())
         return;
     const QVariant masterValue = currentMasterValue();
-    Fetched data = fetch(masterValue, {}); // throws; the query stays closed
+    Fetched data = fetch(masterValue, {}, true); // throws; the query stays closed
     m_masterValue = masterValue;
     m_masterSerial = m_master ? m_master->m_serial : 0;
     m_tableColumnsOf.clear();
@@ -427,6 +464,8 @@ void TQuery::close()
         return;
     emit aboutToReset();
     discardEdit();
+    if (m_kept)
+        Kept::dropSteps(*this); // the rest is not read
     m_rows.reset(0); // the memory goes back; the next open reserves what this read filled
     if (m_kept)
         m_kept->forget(m_sql);
@@ -467,13 +506,14 @@ void TQuery::reopen(const QStringList &lines)
         }
         return;
     }
+    finishSteps(); // a failed read keeps the rows shown: all of them
     checkBrowse();
     if (restoreWidest(lines))
         return;
     m_sql = lines;
     m_tableColumnsOf.clear();
     try {
-        reread(currentMasterValue(), 0, -1, true);
+        reread(currentMasterValue(), 0, -1, true, true);
     } catch (...) {
         // The new text could not be read: the old one stays. Its rows are still there
         // unless reading had begun; then they are read again.
@@ -489,15 +529,18 @@ void TQuery::reopen(const QStringList &lines)
     }
 }
 
-void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst)
+void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst, bool inSteps)
 {
+    finishSteps(); // a failed read keeps the rows shown: all of them
     // The rows read before are let go as soon as the new statement runs, before the new
     // rows are read: holding both would double the memory and, with it, the time. Their
     // arrays are kept and filled again, so a read of the same size touches no new memory.
     bool started = false;
     Fetched data;
     try {
-        data = fetch(masterValue, [this, &started] {
+        data = fetch(
+            masterValue,
+            [this, &started] {
             started = true;
             emit aboutToReset();
             TRowStore old = std::move(m_rows); // its arrays are filled again in place
@@ -508,7 +551,8 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
             m_view.clear();
             m_current = -1;
             return old;
-        });
+            },
+            inSteps);
     } catch (const TDbError &) {
         if (started) { // nothing left to show: closed, as after a failed open
             m_fields.clear();
@@ -533,6 +577,7 @@ void TQuery::reread(const QVariant &masterValue, int keepRow, qint64 keepId, boo
 
 void TQuery::rebuildView()
 {
+    finishSteps();
     m_view.clear();
     // The text's rows: all rows held, or while narrowed the ones it selects of them.
     const std::vector<int> *base = m_kept && m_kept->narrowed ? &m_kept->base : nullptr;
@@ -613,6 +658,7 @@ void TQuery::applyView()
 
 void TQuery::setSort(const QString &field, bool ascending)
 {
+    finishSteps();
     if (!field.isEmpty() && isActive())
         requireField(field);
     if (isActive())
@@ -625,6 +671,7 @@ void TQuery::setSort(const QString &field, bool ascending)
 
 void TQuery::setFilterPredicate(RowPredicate predicate)
 {
+    finishSteps();
     if (isActive() && m_filtered)
         checkBrowse();
     m_filter = std::move(predicate);
@@ -637,6 +684,7 @@ void TQuery::setFiltered(bool on)
     // Switching on again re-applies the predicate (its inputs may have changed).
     if (!on && !m_filtered)
         return;
+    finishSteps();
     if (isActive())
         checkBrowse();
     m_filtered = on;
@@ -677,6 +725,7 @@ QVariant TQuery::value(int index) const
 {
     if (m_current < 0 || index < 0 || index >= m_fields.size())
         return QVariant();
+    needRow(m_view[size_t(m_current)]);
     return m_rows.value(m_view[size_t(m_current)], index);
 }
 
@@ -752,6 +801,7 @@ QVariant TQuery::valueAt(int row, int column) const
 {
     if (row < 0 || row >= int(m_view.size()) || column < 0 || column >= m_fields.size())
         return QVariant();
+    needRow(m_view[size_t(row)]);
     return m_rows.value(m_view[size_t(row)], column);
 }
 
@@ -764,11 +814,13 @@ TQuery::Row TQuery::rowAt(int row) const
 {
     if (row < 0 || row >= int(m_view.size()))
         return Row();
+    needRow(m_view[size_t(row)]);
     return m_rows.row(m_view[size_t(row)]);
 }
 
 const TFoldedColumn &TQuery::shadow(int column, bool forSort) const
 {
+    finishSteps();
     auto &shadows = forSort ? m_sortShadow : m_searchShadow;
     if (shadows.size() != size_t(m_rows.columnCount()))
         shadows.resize(size_t(m_rows.columnCount()));
@@ -790,6 +842,7 @@ void TQuery::dropShadows()
 
 QStringView TQuery::foldedText(int sourceRow, int column) const
 {
+    finishSteps();
     if (column < 0 || column >= m_rows.columnCount() || sourceRow < 0 || sourceRow >= m_rows.rowCount())
         return {};
     return shadow(column, false).at(sourceRow);
@@ -809,6 +862,7 @@ QVariant TQuery::sourceValue(int sourceRow, int column) const
 {
     if (column < 0 || column >= m_rows.columnCount())
         return QVariant();
+    needRow(sourceRow);
     return m_rows.value(sourceRow, column);
 }
 

@@ -24,6 +24,7 @@
 #include "rowstore.h"
 
 class TConnection;
+class TEngineStatement;
 
 // Options of TQuery::locate. Defined outside the class so that "= {}" can be its default
 // argument (GCC cannot use member initializers of a class nested in an incomplete one).
@@ -100,6 +101,25 @@ public:
     // parameters or a master, or lacks an integer id. The caller reads the text then
     // (reopen). A statement the engine cannot run raises its error, with nothing changed.
     bool narrow(const QStringList &lines, const QString &idSql = {});
+    // As narrow, but the new text's rows may be any of the rows of the widest read held
+    // (heldSql), not only those of the text shown: the caller knows the new text to select
+    // among the rows of that read (its conditions add to the ones the rows were read with).
+    bool narrowAmongHeld(const QStringList &lines, const QString &idSql = {});
+    // The text the rows held were read with (while narrowed, a wider one than sql()).
+    QStringList heldSql() const;
+    // Reads of more than firstRows rows (0: every read whole) on an engine that steps
+    // through its rows (the file): open and reopen read the first rows at once and count all
+    // the rows the statement gives, in the same read; the rest come in steps from the event
+    // loop, so that a window shows the first rows at once. recordCount() is the whole count
+    // from the start. Whatever needs rows not yet read (a value of such a row, locate, sort,
+    // filter, narrowing, editing, the rows' memory) reads the rest first, and so does the
+    // engine before a statement that writes or begins a transaction, before long work sets
+    // its progress handler and before it closes: nothing waits for the read or sees a
+    // different result. close() drops the rest unread.
+    void readInSteps(int firstRows) { m_stepRows = std::max(firstRows, 0); }
+    // Whether rows are still to come, and reading them now.
+    bool readingInSteps() const;
+    void readRest();
     // How many rows the next read is likely to give, when it has no read of its own to go
     // by: its arrays are sized from it instead of growing while the rows come.
     void expectRows(int rows) { m_expectedRows = size_t(std::max(rows, 0)); }
@@ -168,8 +188,8 @@ public:
     QVariant sourceValue(int sourceRow, int column) const;
     // All fetched rows as stored, by source row (for reading many cells without a QVariant
     // each), and the bytes they hold.
-    const TRowStore &sourceRows() const { return m_rows; }
-    size_t rowMemoryBytes() const { return m_rows.memoryBytes(); }
+    const TRowStore &sourceRows() const;
+    size_t rowMemoryBytes() const { return sourceRows().memoryBytes(); }
     // The case-folded text of a source row's cell (sourceValue(...).toString().toCaseFolded()),
     // read from a shadow of the column made at the first call after the rows last changed.
     // The view is valid until the rows change.
@@ -231,13 +251,25 @@ private:
         QStringList fields;
         TRowStore rows;
         std::optional<TChangeStamp> stamp; // taken before the statement ran
+        // A read in steps: the statement, on the first row not yet read, and all its rows.
+        std::shared_ptr<TEngineStatement> rest;
+        int total = 0;
     };
     // Runs the text; started is called once the statement runs, before rows are read, and
-    // gives back the rows it let go, whose arrays the new rows are read into.
-    Fetched fetch(const QVariant &masterValue, const std::function<TRowStore()> &started) const;
+    // gives back the rows it let go, whose arrays the new rows are read into. inSteps: the
+    // rest may be left for steps (readInSteps).
+    Fetched fetch(const QVariant &masterValue, const std::function<TRowStore()> &started, bool inSteps = false) const;
     // Takes fetched rows as the dataset's (announced: aboutToReset was emitted already).
     void install(Fetched &&data, int keepRow, qint64 keepId, bool toFirst, bool announced);
-    void reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst);
+    void reread(const QVariant &masterValue, int keepRow, qint64 keepId, bool toFirst, bool inSteps = false);
+    // Reads the rows still to come (query_steps.cpp); needRow: only when that source row has
+    // not come yet.
+    void finishSteps() const;
+    void needRow(int sourceRow) const
+    {
+        if (sourceRow >= m_rows.rowCount())
+            finishSteps();
+    }
     void rebuildView();
     // The search's (or the sort's, "ё" read as "е") folded texts of a column, made once
     // after every change of the rows; dropShadows lets them go when a row changes.
@@ -279,6 +311,7 @@ private:
     TRowStore m_rows;            // all fetched rows, in query order
     TRowStore::Shape m_lastShape; // the most a read of this text filled, reserved for the next one
     size_t m_expectedRows = 0;    // expectRows
+    int m_stepRows = 0;           // readInSteps
     std::optional<TChangeStamp> m_readStamp; // the database as the rows held were read
     std::vector<int> m_view;     // visible rows: indices into m_rows, sorted and filtered
     int m_current = -1;

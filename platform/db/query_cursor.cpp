@@ -122,6 +122,7 @@ bool TQuery::locate(const QString &field, const QVariant &key, LocateOptions opt
 {
     if (!isActive())
         return false;
+    finishSteps();
     const int column = requireField(field);
     checkBrowse();
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;

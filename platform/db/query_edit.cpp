@@ -49,6 +49,7 @@ void RequireStoredAfterLostCommit(const TConnection &connection, const QString &
 void TQuery::edit()
 {
     checkActive();
+    finishSteps();
     if (isEditing())
         return;
     if (m_readOnly)
@@ -68,6 +69,7 @@ void TQuery::edit()
 void TQuery::append()
 {
     checkActive();
+    finishSteps();
     if (m_readOnly)
         throw TDbError(kReadOnlyText);
     prepareMove();
@@ -377,6 +379,7 @@ void TQuery::post()
 void TQuery::deleteRecord()
 {
     checkActive();
+    finishSteps();
     if (m_readOnly)
         throw TDbError(kReadOnlyText);
     if (m_state == State::Insert) {

@@ -23,10 +23,20 @@ bool TQuery::rowsCurrent() const
     return now && *now == *m_readStamp;
 }
 
-bool TQuery::narrow(const QStringList &lines, const QString &idSql)
+bool TQuery::narrow(const QStringList &lines, const QString &idSql) { return Kept::narrowTo(*this, lines, idSql, false); }
+
+bool TQuery::narrowAmongHeld(const QStringList &lines, const QString &idSql)
 {
-    const int id = idIndex();
-    if (!isActive() || isEditing() || m_master || !m_params.isEmpty() || id < 0 || !rowsCurrent())
+    return Kept::narrowTo(*this, lines, idSql, true);
+}
+
+QStringList TQuery::heldSql() const { return m_kept && m_kept->narrowed ? m_kept->wideSql : m_sql; }
+
+bool TQuery::Kept::narrowTo(TQuery &q, const QStringList &lines, const QString &idSql, bool amongHeld)
+{
+    q.finishSteps();
+    const int id = q.idIndex();
+    if (!q.isActive() || q.isEditing() || q.m_master || !q.m_params.isEmpty() || id < 0 || !q.rowsCurrent())
         return false;
     const QString text = lines.join(QLatin1Char('\n')).trimmed();
     if (text.isEmpty() || text.endsWith(QLatin1Char(';')))
@@ -34,18 +44,18 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
 
     // Where each row held lies by its id; the ids must tell the rows apart. Made once per
     // read: the rows do not change while they are narrowed.
-    Kept &k = kept();
-    const int count = m_rows.rowCount();
+    Kept &k = q.kept();
+    const int count = q.m_rows.rowCount();
     if (!k.idsMapped) {
         k.idsMapped = true;
         k.rowOfId.clear();
         k.rowOfId.reserve(count);
         k.idsUsable = true;
         for (int r = 0; r < count && k.idsUsable; ++r) {
-            if (m_rows.kind(r, id) != TRowStore::Integer)
+            if (q.m_rows.kind(r, id) != TRowStore::Integer)
                 k.idsUsable = false;
             else
-                k.rowOfId.insert(m_rows.integerAt(r, id), r);
+                k.rowOfId.insert(q.m_rows.integerAt(r, id), r);
         }
         k.idsUsable = k.idsUsable && k.rowOfId.size() == count;
     }
@@ -54,16 +64,18 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
 
     // The new rows' ids. The text wrapped whole gives them in its order and the engine reads
     // only the columns its conditions name. A statement it cannot run raises the error with
-    // nothing changed. Only rows the text shown selects may be taken.
+    // nothing changed. Only rows the text shown selects may be taken (for narrowAmongHeld,
+    // any row held).
     const bool heldOrder = !idSql.isEmpty();
-    std::vector<char> shown(size_t(count), k.narrowed ? 0 : 1);
-    if (k.narrowed)
+    const bool fromBase = k.narrowed && !amongHeld;
+    std::vector<char> shown(size_t(count), fromBase ? 0 : 1);
+    if (fromBase)
         for (int r : k.base)
             shown[size_t(r)] = 1;
     std::vector<int> chosen;
     std::vector<char> wanted(heldOrder ? size_t(count) : 0, 0);
     {
-        TStatement ids(m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n) AS narrowed").arg(text));
+        TStatement ids(q.m_connection, heldOrder ? idSql : QStringLiteral("SELECT id FROM (\n%1\n) AS narrowed").arg(text));
         while (ids.next()) {
             const QVariant value = ids.value(0);
             if (value.typeId() != QMetaType::LongLong)
@@ -78,10 +90,10 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
         }
     }
     // A write that came while the ids were read may have moved rows in or out.
-    if (!rowsCurrent())
+    if (!q.rowsCurrent())
         return false;
     if (heldOrder) {
-        if (k.narrowed) {
+        if (fromBase) {
             for (int r : k.base)
                 if (wanted[size_t(r)])
                     chosen.push_back(r);
@@ -94,7 +106,7 @@ bool TQuery::narrow(const QStringList &lines, const QString &idSql)
 
     // The rows stay as read (and so do the search's and the sort's shadows): only which of
     // them the text shows changes.
-    Kept::show(*this, lines, true, std::move(chosen));
+    Kept::show(q, lines, true, std::move(chosen));
     return true;
 }
 

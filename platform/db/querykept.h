@@ -1,6 +1,7 @@
 #pragma once
 // What a dataset keeps beside its rows (query.cpp, query_edit.cpp, query_narrow.cpp).
 
+#include "engine.h"
 #include "query.h"
 
 #include <QHash>
@@ -24,6 +25,27 @@ struct TQuery::Kept {
         int count = 0;
     };
     std::vector<SortGroups> sortGroups;
+
+    // A read whose rest comes in steps (query_steps.cpp): the statement on its first row not
+    // yet read, all the rows it gives, and the engine that finishes it when it must.
+    struct Steps final : TEngine::TPendingRead {
+        TQuery *query = nullptr;
+        std::shared_ptr<TEngineStatement> statement;
+        TEngine *engine = nullptr;
+        int total = 0;
+        void finishRead() override { finish(*query); }
+    };
+    std::unique_ptr<Steps> steps;
+    quint64 stepSerial = 0; // tells a step posted for an earlier read from one for this read
+    static void startSteps(TQuery &q, std::shared_ptr<TEngineStatement> statement, int total);
+    static void dropSteps(TQuery &q); // the rest is not read
+    static void finish(TQuery &q);    // the rest is read now
+    static void step(TQuery &q, quint64 serial);
+    // The read ended (error: cut short by it; the view keeps the rows there are).
+    static void complete(TQuery &q, const TDbError *error);
+
+    // narrow and narrowAmongHeld (query_narrow.cpp).
+    static bool narrowTo(TQuery &q, const QStringList &lines, const QString &idSql, bool amongHeld);
 
     // Shows the rows of a new text taken from the rows held (all of them when not
     // narrowed), with the cursor on the first, as after a read (query_narrow.cpp).

@@ -15,6 +15,8 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -155,12 +157,42 @@ public:
 
     // Texts arrive as UTF-8 and go straight into the store's arenas, with nothing cached in
     // between.
-    void readRest(TRowStore &rows) override
+    void readRest(TRowStore &rows) override { readRows(rows, -1, ProgressActive()); }
+    // A step of a read in steps runs from the event loop, perhaps while other work shows its
+    // progress: it gives that progress no sign of life (which could stop it).
+    bool readSome(TRowStore &rows, int maxRows) override { return readRows(rows, maxRows, false); }
+
+    // Whether the statement writes, or begins or ends a transaction (which the engine counts
+    // as reading).
+    bool changesTheDatabase() const
+    {
+        if (!m_stmt)
+            return false;
+        if (!sqlite3_stmt_readonly(m_stmt))
+            return true;
+        static const QStringList control = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                            QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
+                                            QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+        const QString head = m_sql.mid(SkipSqlSpaceAndComments(m_sql), 9).toUpper();
+        return std::any_of(control.cbegin(), control.cend(), [&](const QString &word) {
+            return head.startsWith(word) && (head.size() == word.size() || !head.at(word.size()).isLetter());
+        });
+    }
+
+    qint64 changes() const override { return sqlite3_changes64(m_db); }
+    qint64 lastInsertId() const override { return sqlite3_last_insert_rowid(m_db); }
+
+private:
+    // Appends the current row and the ones after it, at most maxRows (-1: all); true when
+    // the result ended.
+    bool readRows(TRowStore &rows, int maxRows, bool showProgress)
     {
         const int columns = rows.columnCount();
-        const bool showProgress = ProgressActive();
         int rc = SQLITE_ROW;
+        int read = 0;
         while (rc == SQLITE_ROW) {
+            if (maxRows >= 0 && read == maxRows)
+                return false;
             for (int i = 0; i < columns; ++i) {
                 switch (sqlite3_column_type(m_stmt, i)) {
                 case SQLITE_INTEGER: rows.appendInteger(i, sqlite3_column_int64(m_stmt, i)); break;
@@ -174,6 +206,7 @@ public:
                 }
             }
             rows.endRow();
+            ++read;
             // A sign of life for a progress shown around a long read; reading is never cut short.
             if (showProgress && (rows.rowCount() & 1023) == 0)
                 ProgressAdvance();
@@ -184,12 +217,10 @@ public:
             sqlite3_reset(m_stmt);
             throw error;
         }
+        sqlite3_reset(m_stmt); // the read lock goes at once, not when the statement is dropped
+        return true;
     }
 
-    qint64 changes() const override { return sqlite3_changes64(m_db); }
-    qint64 lastInsertId() const override { return sqlite3_last_insert_rowid(m_db); }
-
-private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
@@ -245,6 +276,7 @@ bool TSqliteEngine::open(bool mayCreate, QString *error)
 
 void TSqliteEngine::close()
 {
+    finishPendingReads();
     QSqlDatabase d = qtDatabase();
     if (d.isOpen())
         d.close();
@@ -274,7 +306,10 @@ std::unique_ptr<TEngineStatement> TSqliteEngine::prepare(const QString &sql)
     sqlite3 *h = handle();
     if (!h)
         throw TDbError(QStringLiteral("Нет соединения с базой данных"));
-    return std::make_unique<TSqliteStatement>(h, sql);
+    auto statement = std::make_unique<TSqliteStatement>(h, sql);
+    if (hasPendingReads() && statement->changesTheDatabase())
+        finishPendingReads();
+    return statement;
 }
 
 QStringList TSqliteEngine::tableNames(const QString &pattern) const
@@ -330,6 +365,8 @@ int TSqliteEngine::busyHandler(void *self, int count)
 
 void TSqliteEngine::setProgressHandler(bool (*handler)(void *), void *context)
 {
+    if (handler)
+        finishPendingReads(); // long work: the read is not interrupted and its lock goes first
     m_progress = handler;
     m_progressContext = context;
     if (sqlite3 *h = handle())
