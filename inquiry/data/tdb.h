@@ -531,6 +531,10 @@ private:
     // conditions that only add to them select among those rows (ApplyFilters).
     QStringList m_journalConditions;
     QString m_journalWhere = QStringLiteral(" ");
+    // The conditions of the widest read the journal holds, with its text: conditions that
+    // add to them select among its rows, whatever the text shown now (a tab to another tab).
+    QStringList m_heldConditions;
+    QStringList m_heldSql;
     void setUpDatasets();
     void readSettings();
     void autoLogin();

@@ -108,15 +108,24 @@ void TDB::ApplyFilters()
     QStringList conditions = Filters.conditions();
     if (TypeFilter > 0)
         conditions << QStringLiteral("inquiry_type = ") + type;
-    // Conditions that only add to those the rows held were read under select among those
-    // rows: while nothing was written since, they are taken from memory, the same rows in
-    // the same order a read gives (both in id order). The ids are asked for without the
-    // order, so that the engine may answer from an index instead of walking the table in
-    // id order. Otherwise the new line is read; when it cannot be, the journal keeps its rows.
-    const bool narrowed = zInquiry.sqlLine(1) == m_journalWhere && OnlyNarrows(m_journalConditions, conditions)
-                          && zInquiry.narrow(lines, QStringLiteral("SELECT id FROM %1 %2").arg(InqTable, where));
-    if (!narrowed)
+    // Conditions that only add to those of the rows shown, or to those the widest read held
+    // was made under (a tab to another tab), select among those rows: while nothing was
+    // written since, they are taken from memory, the same rows in the same order a read
+    // gives (both in id order). The ids are asked for without the order, so that the engine
+    // may answer from an index instead of walking the table in id order. Back to the held
+    // read's own conditions, reopen shows its rows again. Otherwise the new line is read;
+    // when it cannot be, the journal keeps its rows.
+    const QString idSql = QStringLiteral("SELECT id FROM %1 %2").arg(InqTable, where);
+    const bool narrowed =
+        (zInquiry.sqlLine(1) == m_journalWhere && OnlyNarrows(m_journalConditions, conditions)
+         && zInquiry.narrow(lines, idSql))
+        || (lines != m_heldSql && zInquiry.heldSql() == m_heldSql && OnlyNarrows(m_heldConditions, conditions)
+            && zInquiry.narrowAmongHeld(lines, idSql));
+    if (!narrowed) {
         zInquiry.reopen(lines);
+        m_heldSql = zInquiry.heldSql();
+        m_heldConditions = conditions;
+    }
     m_journalConditions = conditions;
     m_journalWhere = where;
 }

@@ -85,6 +85,9 @@ void TDB::OpenYear(uint16_t year)
     // journal's arrays are sized by the count instead of growing while the year is read.
     zInquiry.expectRows(int(scalar(QStringLiteral("SELECT count(*) FROM ") + table)));
     zInquiry.reopen(lines); // throws; the journal then stays on the year it showed
+    // The year's rows, read under the conditions shown, are the rows held now.
+    m_heldSql = lines.value(1) == m_journalWhere ? zInquiry.heldSql() : QStringList();
+    m_heldConditions = m_journalConditions;
     WorkYear = year;
     InqTable = table;
 

@@ -142,7 +142,8 @@ private slots:
     // name" (removed), "search text" or "search" (ended), "sort column" or "sort -column",
     // "other" (another connection changes rows), "own" (the journal's connection does),
     // "store", "cancel" (the second row edited and stored, or the edit cancelled), "delete"
-    // (the current row), "append" (a new row begun and cancelled).
+    // (the current row), "append" (a new row begun and cancelled); "narrowed" and "read" check
+    // that the rows shown were taken from a wider read held, or read for their own text.
     void journalEqualsAFreshRead_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -163,6 +164,10 @@ private slots:
             << QStringList{"other", "type 2", "other", "filter menu|control = 1", "other", "filter sel|result_id < 1"};
         QTest::newRow("the journal's own writes")
             << QStringList{"own", "type 2", "own", "filter menu|control = 1", "own", "filter sel|result_id < 1"};
+        QTest::newRow("tab to tab from the rows held")
+            << QStringList{"type 2", "type 3", "narrowed", "filter menu|control = 1", "type 5", "narrowed", "filter menu",
+                           "narrowed", "type 0", "read", "other", "type 1", "read", "type 4", "read", "search иван", "type 0",
+                           "type 2", "narrowed"};
         QTest::newRow("rows written, stored, deleted and edited in a tab, then «Все»")
             << QStringList{"type 2", "other", "type 0", "type 2", "store", "type 0", "type 3", "delete", "type 0", "type 4", "cancel", "type 0",
                            "filter menu|control = 1", "append", "filter menu", "search иван", "type 5", "type 0"};
@@ -217,6 +222,12 @@ private slots:
             } else if (verb == "append") {
                 db.zInquiry.append();
                 db.zInquiry.cancel();
+                continue;
+            } else if (verb == "narrowed" || verb == "read") {
+                // (On a server a commit to any of its databases counts as a write: not checked.)
+                if (!TAppFolder::server())
+                    QVERIFY2((db.zInquiry.heldSql() != db.zInquiry.sql()) == (verb == "narrowed"),
+                             qPrintable(db.zInquiry.sql().join(' ')));
                 continue;
             }
             // Rows just read or narrowed are current: the next narrower condition may be
