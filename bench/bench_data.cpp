@@ -330,12 +330,22 @@ private:
     {
         std::unique_ptr<TDB> db;
         int ourRows = 0;
+        // Every row read, as the direct read does (the journal reads the rows after the
+        // first ones in steps once its window shows: they are read here at once).
         const TSample ours = Measure(
-            m_runs, [&] { db = newTdb(); }, {},
+            m_runs,
+            [&] {
+                db = newTdb();
+                db->zInquiry.readRest();
+            },
+            {},
             [&] {
                 ourRows = db->zInquiry.recordCount();
                 db.reset();
             });
+        // Up to the first rows, as the window is shown.
+        const TSample first = Measure(
+            m_runs, [&] { db = newTdb(); }, {}, [&] { db.reset(); });
 
         struct TOpened {
             std::unique_ptr<TDirectDb> db;
@@ -366,6 +376,7 @@ private:
             });
         CheckSame(size_t(ourRows) == directRows, "rows of the opened journal");
         add("open the journal: new TDB", ours, direct);
+        add("open the journal: new TDB, the first rows (the rest in steps)", first, direct);
     }
 
     // What the open journal's rows hold, per row: the compact rows, then the search's folded
@@ -394,6 +405,7 @@ private:
         const TSample ours = Measure(m_runs, [&] {
             q.close();
             q.open();
+            q.readRest(); // every row, as the direct side reads them
         });
         const TSample direct = Measure(m_runs, [&] {
             m_journal = TTable{};

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -94,6 +95,7 @@ public:
         makeWindow();
         makeDataModule();
         showWindow();
+        shootWhileReading();
         const QTableView *grid = m_form->MainGrid;
         Note("  " + std::to_string(grid->verticalScrollBar()->pageStep()) + " rows in view, " +
              std::to_string(grid->model()->rowCount()) + " rows in the grid");
@@ -147,6 +149,18 @@ private:
         paintGrid("the first paint");
     }
 
+    // With BENCH_JOURNAL_SHOT=<file.png>: the window as it is shown while the rest of the
+    // rows is still to come, and its status bar's count.
+    void shootWhileReading()
+    {
+        const QString path = qEnvironmentVariable("BENCH_JOURNAL_SHOT");
+        if (path.isEmpty())
+            return;
+        Check(m_db->zInquiry.readingInSteps(), "rows still to come after the first paint");
+        Check(m_form->grab().save(path), "the picture saved");
+        Note("  the window while the rows are read: " + Utf8(path) + ", " + Utf8(m_form->sbPanels[0]->text()));
+    }
+
     void closeWindow()
     {
         m_form.reset();
@@ -189,6 +203,21 @@ private:
             },
             {}, [&] { closeWindow(); });
         add("open: TMainForm + new TDB + setDataModule + show + paint", whole);
+
+        // The same up to the last row of the year read, the window answering meanwhile: as
+        // long as the rows' read holds the database for other workstations.
+        int steps = 0;
+        const TSample rest = Measure(
+            m_runs,
+            [&] {
+                makeWindow();
+                makeDataModule();
+                showWindow();
+                for (steps = 0; m_db->zInquiry.readingInSteps(); ++steps)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            },
+            {}, [&] { closeWindow(); });
+        add("open as above and the rest of the rows read in " + std::to_string(steps) + " steps", rest);
     }
 
     void openFirstWindow()
@@ -384,6 +413,18 @@ private:
         Check(m_form->MainGrid->model()->rowCount() == m_size, "all rows after the tab change");
         add("tab «" + Utf8(tabs->tabText(1)) + "» + paint (" + RowsText(rows) + ")", one);
         add("tab «" + Utf8(tabs->tabText(0)) + "» again + paint", all);
+
+        // From one type's tab to another's, not through the first.
+        Check(tabs->count() > 2, "a second tab for a type of inquiry");
+        int otherRows = 0;
+        const TSample other = Measure(
+            m_runs, [&] { toTab(2); }, [&] { toTab(1); },
+            [&] { otherRows = m_form->MainGrid->model()->rowCount(); });
+        Check(otherRows > 0 && otherRows < m_size, "rows of the other type");
+        add("tab «" + Utf8(tabs->tabText(2)) + "» from tab «" + Utf8(tabs->tabText(1)) + "» + paint (" +
+                RowsText(otherRows) + ")",
+            other);
+        toTab(0);
     }
 
     QString m_folder;

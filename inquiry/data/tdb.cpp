@@ -21,6 +21,8 @@ const QString kCommon = QStringLiteral("COMMON");
 // The archive's own address is set in Inquiry.ini; until then the reserved name fails at
 // once instead of posting to a host someone else may own.
 const QString kDefaultStatusUrl = QStringLiteral("http://archive.invalid/inquiry.php");
+// The journal's rows read when it opens before the window shows; the rest follow in steps.
+constexpr int kJournalFirstRows = 300;
 
 // Connects to the server database at start.
 bool OpenServerAtStart(TDB &db)
@@ -93,6 +95,9 @@ void TDB::setUpDatasets()
     zInquiry.setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" "),
                                 QStringLiteral("ORDER BY id")});
     zInquiry.setPostInTransaction(true);
+    // A large year shows its first rows at once; the rest come in steps while the window
+    // answers: enough rows for the tallest screen, with the cursor on the first of them.
+    zInquiry.readInSteps(kJournalFirstRows);
     zInquiry.onPostStart = [this](TQuery &q) { zInquiryPostStart(q); };
     zInquiry.beforePost = [this](TQuery &q) { zInquiryBeforePost(q); };
     zInquiry.onPostError = [this](TQuery &q, const TDbError &e) { return zInquiryPostError(q, e); };

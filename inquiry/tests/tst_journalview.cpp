@@ -47,10 +47,10 @@ struct Journal {
     std::unique_ptr<TDB> db;
     std::unique_ptr<TMainForm> form;
 
-    explicit Journal(int onStartup = 0, const QString &user = "Петров", int userId = 3)
+    explicit Journal(int onStartup = 0, const QString &user = "Петров", int userId = 3, const QStringList &more = {})
     {
         QStringList sql = YearTablesSql(2026) + YearIndexesSql(2026);
-        sql << "INSERT INTO v_user (id, user_name, access) VALUES (3, 'Петров', 2)" << kRows;
+        sql << "INSERT INTO v_user (id, user_name, access) VALUES (3, 'Петров', 2)" << kRows << more;
         app.exec(sql);
         app.ini().writeInteger("COMMON", "OnStartup", onStartup);
         form = std::make_unique<TMainForm>(nullptr, QDate(2026, 3, 18));
@@ -202,6 +202,28 @@ private slots:
         QVERIFY(grid->selectionModel()->isRowSelected(row, QModelIndex()));
         QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(j.form->edDetAddress->text(), QString("адрес %1").arg(row + 1));
+    }
+
+    // A year of more rows than the journal reads at once shows at once with the year's count;
+    // Ctrl+End goes to its last row, whether the rest came in steps already or not.
+    void aLargeYearShowsBeforeItsRestIsRead()
+    {
+        QStringList more;
+        for (int id = 7; id <= 700; ++id)
+            more << row(id, id, 1 + id % 3, QString("Запрос %1").arg(id), "3", 0, 0);
+        Journal j(0, "Петров", 3, more);
+        QCOMPARE(j.db->zInquiry.readingInSteps(), !TAppFolder::server());
+        QCOMPARE(j.panel(0), QString("Показано запросов: 700"));
+        j.form->show();
+        QTableView *grid = j.form->MainGrid;
+        QCOMPARE(grid->model()->rowCount(), 700);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(!j.db->zInquiry.readingInSteps());
+        QCOMPARE(j.db->zInquiry.currentRow(), 699);
+        QCOMPARE(grid->currentIndex().row(), 699);
+        QCOMPARE(j.form->edDetAddress->text(), QString("адрес 700"));
+        QCOMPARE(j.panel(0), QString("Показано запросов: 700"));
     }
 
     // A column the user widened keeps its width when the grid's room changes; the others

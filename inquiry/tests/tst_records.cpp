@@ -28,7 +28,8 @@ QStringList variedJournal(int year)
 {
     QStringList sql{YearTablesSql(year)};
     const QStringList names{"Иванов", "Петров", "Сидорова", "Иваненко", "Ёлкин"};
-    for (int i = 1; i <= 60; ++i)
+    // More rows than the journal reads at once: the rest comes in steps.
+    for (int i = 1; i <= 400; ++i)
         sql << QString("INSERT INTO inquiries%1 (inquiry_type, reg_id, reg_date, subject, topic_id, declarant, "
                        "status_id, due_date, control, result_id, prepaid, user_id) VALUES (%2, %3, '%1-02-%4', "
                        "'%5 и другие', 1, '%6', 1, '%1-03-10', %7, %8, %9, %10)")
@@ -190,6 +191,10 @@ private slots:
             const QString change = QString("UPDATE inquiries2026 SET inquiry_type = %1, control = 1, result_id = 0, "
                                            "declarant = 'Записано %2' WHERE id % 4 = %3")
                                        .arg(writes % 5 + 1).arg(writes).arg(writes % 4);
+            // Another workstation commits once the journal's read is over (the window's event
+            // loop reads the rest in steps; the journal's own statements read it first).
+            if (verb == "other")
+                QTRY_VERIFY(!db.zInquiry.readingInSteps());
             if (verb == "type") {
                 db.SetInquiryType(arg.toInt());
             } else if (verb == "filter") {
@@ -240,6 +245,46 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A year of more rows than the journal reads at once: a store, a year switch and closing
+    // the database while the rest is still to come work as on a year read whole.
+    void workWhileTheRestIsToCome_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("store") << "store";
+        QTest::newRow("year") << "year";
+        QTest::newRow("close") << "close";
+    }
+    void workWhileTheRestIsToCome()
+    {
+        QFETCH(QString, work);
+        TAppFolder app(QDate(2026, 3, 18));
+        app.exec(variedJournal(2026));
+        TDB db;
+        TQuery &q = db.zInquiry;
+        QCOMPARE(q.readingInSteps(), !TAppFolder::server()); // the server gives its rows whole
+        QCOMPARE(q.recordCount(), 400);
+        if (work == "store") {
+            Session().CurrentUser = {4, "Исполнитель", 2};
+            db.NewInquiry();
+            fill(q);
+            q.post();
+            QCOMPARE(q.recordCount(), 401);
+            QCOMPARE(q.asString("declarant"), QString("Петров"));
+        } else if (work == "year") {
+            db.OpenYear(2025);
+            QCOMPARE(q.recordCount(), 0);
+            db.OpenYear(2026);
+            QCOMPARE(q.recordCount(), 400);
+        } else {
+            db.CloseDatabase();
+            QVERIFY(!q.isActive());
+            QVERIFY(!db.zServer.isOpen());
+            return;
+        }
+        QVERIFY(!q.readingInSteps() || work == "year");
+        compareWithAFreshRead(q, app, QString(), work, false);
     }
 
     void inquiryTypeFollowsTheTab()
