@@ -1,5 +1,5 @@
 // The database server restarted under an open journal (every session ends at once): the
-// journal's next action opens one new session and goes on, nothing is lost or stored twice,
+// journal's next action opens its sessions again, once, and goes on, nothing is lost or stored twice,
 // and a write made by another workstation after the restart is seen at the next tab.
 
 #include "fixture.h"
@@ -41,13 +41,16 @@ private slots:
 
     // A card filled in before the restart and stored after it: the store either goes
     // through on a new session or is refused once with the Russian message, the card
-    // keeping the row, and the next store goes through. One row, one session.
+    // keeping the row, and the next store goes through. One row; as many sessions as before.
     void storeAfterRestart()
     {
         TAppFolder app;
         TDB db;
         QVERIFY(db.CheckLogin(AdminUserName(), QString()));
         Fill(db, 1, QStringLiteral("Иванов"));
+        const QString sessions = QString::fromLatin1(kJournalSessions);
+        const qint64 before = app.value(sessions).toLongLong();
+        QVERIFY(before >= 1);
         Restart();
         std::optional<TDbError> refused;
         try {
@@ -65,7 +68,7 @@ private slots:
         QCOMPARE(db.zInquiry.state(), TQuery::State::Browse);
         const QString rows = QStringLiteral("SELECT count(*) FROM %1 WHERE subject = 'Иванов'").arg(db.InqTable);
         QCOMPARE(app.value(rows).toLongLong(), 1);
-        QCOMPARE(app.value(QString::fromLatin1(kJournalSessions)).toLongLong(), 1);
+        QCOMPARE(app.value(sessions).toLongLong(), before);
         // The journal goes on: the next registration gets the next number.
         Fill(db, 1, QStringLiteral("Петров"));
         db.zInquiry.post();
@@ -73,7 +76,7 @@ private slots:
                                .arg(db.InqTable))
                      .toString(),
                  QStringLiteral("1,2"));
-        QCOMPARE(app.value(QString::fromLatin1(kJournalSessions)).toLongLong(), 1);
+        QCOMPARE(app.value(sessions).toLongLong(), before);
     }
 
     // The journal's tab read before the restart; another workstation registers after it.
@@ -91,9 +94,11 @@ private slots:
         db.SetInquiryType(0);
         QCOMPARE(db.zInquiry.recordCount(), 2);
         QVERIFY(db.zInquiry.rowsCurrent());
+        const QString sessions = QString::fromLatin1(kJournalSessions);
+        const qint64 before = app.value(sessions).toLongLong();
         Restart();
-        app.exec({QStringLiteral("INSERT INTO %1 (inquiry_type, reg_id, reg_date, subject, topic_id, declarant, status_id) "
-                                 "VALUES (1, 3, '2026-03-18', 'Сидорова', 1, 'Сидорова', 1)")
+        app.exec({QStringLiteral("INSERT INTO %1 (inquiry_type, reg_id, reg_date, subject, topic_id, declarant, status_id, "
+                                 "due_date) VALUES (1, 3, '2026-03-18', 'Сидорова', 1, 'Сидорова', 1, '2026-04-17')")
                       .arg(db.InqTable)});
         db.SetInquiryType(1); // the first action after the restart
         QCOMPARE(db.zInquiry.recordCount(), 3);
@@ -102,7 +107,7 @@ private slots:
             subjects << db.zInquiry.valueAt(row, db.zInquiry.fieldIndex(QStringLiteral("subject"))).toString();
         subjects.sort();
         QCOMPARE(subjects, (QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидорова")}));
-        QCOMPARE(app.value(QString::fromLatin1(kJournalSessions)).toLongLong(), 1);
+        QCOMPARE(app.value(sessions).toLongLong(), before);
     }
 };
 
