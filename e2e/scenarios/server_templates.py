@@ -4,6 +4,7 @@ copy is renamed and given a topic, and «Сохранить» stores it with the
 it is deleted after the question. Each step is read back from the server."""
 import os
 import sys
+import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from e2elib import run, check  # noqa: E402
 
@@ -41,6 +42,10 @@ def steps(s):
     row(s, SOURCE)
     s.click(*COPY)  # the copy is stored and opened in the word processor
     s.wait_title("Writer")
+    # The user works in the word processor for a moment: the program counts its windows as
+    # left only when the focus has stayed away a little while (a quick flick is no leave),
+    # and reads the letter back when they are active again.
+    time.sleep(1.5)
     s.key("Return")  # the word processor closed: back in the editor
     s.wait_title(EDITOR)
     copied = s.wait_sql("SELECT id FROM templates WHERE template_name LIKE ?", ("%" + SOURCE,),
