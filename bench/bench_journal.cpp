@@ -347,6 +347,14 @@ private:
             });
         Check(rows > 0 && rows < m_size, "rows of the search filter");
         add("search «по всем полям» \"иван\" + Enter + paint (" + RowsText(rows) + ")", sample);
+        // The same without the paint: the scan of the rows, the grid's reset, the status bar.
+        const TSample unpainted = Measure(
+            m_runs, [&] { m_form->edSearchEnter(); }, [&] { m_form->edSearch->setText(text); },
+            [&] {
+                paintGrid("the search filter");
+                clearSearch();
+            });
+        add("  the same, Enter without the paint", unpainted);
     }
 
     // Typing a surname locates it (the journal sorted by the applicant on the first

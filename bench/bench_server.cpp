@@ -385,6 +385,23 @@ int main(int argc, char **argv)
                                         + c.key;
                 add(c.name, ours, Measure(side.runs(), [&] { pg.read(sql); }).ms);
             }
+            // The change stamp the journal reads before it narrows rows in memory: one round
+            // trip on the server (a snapshot's bounds), a page header on the file; beside it
+            // the cheapest round trip there is, a plain SELECT 1. Per call, of a batch.
+            if (wanted("change stamp")) {
+                constexpr int kCalls = 200;
+                bool told = true;
+                const auto ours = side.ours([&](std::unique_ptr<TDB> &db) {
+                    for (int i = 0; i < kCalls; ++i)
+                        told = told && db->zServer.changeStamp().has_value();
+                });
+                CheckSame(told, "a change stamp on both engines");
+                const double direct = Measure(side.runs(), [&] {
+                    for (int i = 0; i < kCalls; ++i)
+                        pg.read("SELECT 1");
+                }).ms;
+                add("change stamp (per call; libpq: SELECT 1)", {ours.first / kCalls, ours.second / kCalls}, direct / kCalls);
+            }
             if (wanted("store")) {
                 const long long lastId = pg.scalar("SELECT MAX(id) FROM " + table);
                 const TDB *typed = nullptr;

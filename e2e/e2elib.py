@@ -24,6 +24,7 @@ import traceback
 BUILD_DIR = os.path.abspath(os.environ["VELTIKA_BUILD_DIR"]) if os.environ.get("VELTIKA_BUILD_DIR") else ""
 SOURCE_DIR = os.environ.get("VELTIKA_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 JOURNAL_TITLE = "Велтика"
+UPDATER_TITLE = "Обновление базы данных"
 # Where the inquiry card's buttons are (inside the card, which has a fixed size).
 CARD_SAVE = (410, 497)
 CARD_CANCEL = (494, 497)
@@ -98,15 +99,18 @@ class Session:
 
     def _make_fake_programs(self):
         """Outside programs the journal would start (LibreOffice, a file manager) replaced by
-        scripts that only note their command line in programs.log, one line each."""
+        scripts that note their command line in programs.log, one line each; a (name, commands)
+        pair then runs the shell commands too (with the program's arguments), as a stand-in
+        for what the user does in that program."""
         if not self.fake_programs:
             return
         folder = os.path.join(self.dir, "bin")
         os.makedirs(folder)
-        for name in self.fake_programs:
+        for program in self.fake_programs:
+            name, commands = program if isinstance(program, tuple) else (program, "")
             path = os.path.join(folder, name)
             with open(path, "w") as f:
-                f.write('#!/bin/sh\necho "$(basename "$0") $*" >> "%s"\n' % self.programs_log)
+                f.write('#!/bin/sh\necho "$(basename "$0") $*" >> "%s"\n%s\n' % (self.programs_log, commands))
             os.chmod(path, 0o755)
         self.env["PATH"] = folder + os.pathsep + self.env.get("PATH", "")
 
@@ -156,6 +160,26 @@ class Session:
         self.log = open(os.path.join(self.dir, "inquiry.log"), "a")
         self.inquiry = subprocess.Popen([os.path.join(BUILD_DIR, "inquiry/Inquiry")], cwd=self.program_dir,
                                         env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def restart_journal(self):
+        """Ends the journal as a power cut would and starts it again in the same folder."""
+        self.inquiry.kill()
+        self.inquiry.wait()
+        self.start_journal()
+
+    def close_journal(self):
+        """Leaves the journal as a user does (alt+F4 on it); it must end with code 0."""
+        self.wait_journal()
+        self.key("alt+F4")
+        check(self.journal_exit_code() == 0, "the journal did not end cleanly")
+
+    def start_updater(self):
+        """Starts Updater in the program folder, as the administrator starts it there; it
+        is ended with the scenario (its output goes to the journal's log)."""
+        updater = subprocess.Popen([os.path.join(BUILD_DIR, "updater/Updater")], cwd=self.program_dir,
+                                   env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.procs.append(updater)
+        return updater
 
     def stop(self):
         if self.inquiry and self.inquiry.poll() is None:
@@ -307,20 +331,25 @@ class Session:
         """The text the user copied (ctrl+c) last, as another program pastes it; "" when none."""
         return _run(["xclip", "-o", "-selection", selection], env=self.env, check=False)
 
+    def clear_clipboard(self):
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input="", text=True, env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
     def copy_field(self):
         """Selects the whole text of the focused field and copies it (ctrl+a, ctrl+c)."""
         self.key("ctrl+a", "ctrl+c")
         return self.copied()
 
-    def copy_message(self, x=90, y=22):
+    def copy_message(self, x=90, y=22, whole=False):
         """The text of the active message box as a user copies it: a triple click on its
-        text selects the paragraph, ctrl+c copies it."""
+        text selects the paragraph (whole=True: then ctrl+a all of it), ctrl+c copies it."""
         w = self.active_window()
+        self.clear_clipboard()  # a copy that missed must not give the last message's text
         self.xdo("mousemove", "--window", w, str(x), str(y))
         time.sleep(0.1)
         self.xdo("click", "--repeat", "3", "--delay", "60", "1")
         time.sleep(0.2)
-        self.key("ctrl+c")
+        self.key(*(["ctrl+a"] if whole else []), "ctrl+c")
         return self.copied()
 
     def menu(self, index, item):
@@ -331,6 +360,47 @@ class Session:
         self.click(25, 10)
         keys = ["Right"] * index + ["Down"] * (item + (0 if index else 1)) + ["Return"]
         self.key(*keys)
+
+    # ---- Updater -------------------------------------------------------------------
+    def write_update_script(self, text):
+        """Puts update.sql into the program folder: the script Updater applies without asking."""
+        with open(os.path.join(self.program_dir, "update.sql"), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def copies(self):
+        """The database copies Updater left in the program folder (finished ones only)."""
+        return sorted(n for n in os.listdir(self.program_dir) if n.endswith(".dump"))
+
+    def press_update(self, updater, timeout=60):
+        """Presses «Обновить базы данных» (the Updater window's default button) with Return
+        and gives the text of the message that ends the run. The run's progress window has
+        the same title, so the message is told by its words: every outcome names the
+        database («База данных …»)."""
+        self.xdo("windowactivate", "--sync", updater)
+        self.key("Return")
+        last = [""]
+
+        def ended():
+            w = self.active_window()
+            if not w or w == updater or self.active_title() != UPDATER_TITLE:
+                return None
+            last[0] = self.copy_message(120, 22, whole=True)
+            return last[0] if re.search(r"База данных (не изменена|успешно обновлена|занята)", last[0]) else None
+        try:
+            return self._wait(ended, timeout, "")
+        except ScenarioFailure as e:
+            if str(e):
+                raise
+            raise ScenarioFailure("Updater did not end its run within %d s; last message: %r" % (timeout, last[0]))
+
+    def activate(self, title):
+        """Brings the shown window of that title (matched whole) to the front, as a click
+        on it in the task bar does; gives its id."""
+        for w in self.xdo("search", "--onlyvisible", "--name", ".", check=False).split():
+            if re.fullmatch(title, self.xdo("getwindowname", w, check=False)):
+                self.xdo("windowactivate", "--sync", w)
+                return w
+        raise ScenarioFailure("no window titled %r; shown: %s" % (title, self.titles()))
 
     # ---- the database --------------------------------------------------------------
     @property
@@ -398,6 +468,13 @@ class ServerDatabase:
         """Moves the demo's file database to the server and points the folder's Inquiry.ini
         at it (the password as an administrator types it in: the program reads it unsealed);
         the file goes, so that nothing can be read from it by mistake."""
+        self.move(file)
+        os.remove(file)
+        self.point_ini(program_dir, self.name)
+
+    def move(self, file):
+        """Moves a file database into this database with movedb, as an administrator does
+        (the file stays, marked as moved)."""
         self.made.append(self.name)
         result = subprocess.run([os.path.join(BUILD_DIR, "tools/movedb/movedb"), file, "--host", self.host,
                                  "--port", self.port, "--user", self.user, "--database", self.name,
@@ -405,8 +482,6 @@ class ServerDatabase:
                                 input=self.password + "\n", capture_output=True, text=True, timeout=120)
         if result.returncode != 0:
             raise ScenarioFailure("movedb failed: %s" % result.stderr.strip())
-        os.remove(file)
-        self.point_ini(program_dir, self.name)
 
     def point_ini(self, program_dir, database, port=None):
         set_ini(os.path.join(program_dir, "Inquiry.ini"), "SQL",
@@ -438,6 +513,35 @@ class ServerDatabase:
                 pairs = json.loads(line, object_pairs_hook=list)
                 rows.append(tuple(v for _, v in pairs))
         return rows
+
+    def sessions(self):
+        """The journal's sessions on this database (application name «Veltika»), as pids."""
+        return [int(p) for p in self.psql("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND application_name = 'Veltika';\n").split()]
+
+    def end_sessions(self):
+        """Ends the journal's sessions on this database as an administrator does
+        (pg_terminate_backend); gives how many were ended."""
+        ended = self.psql("SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND application_name = 'Veltika';\n")
+        return int(ended.strip())
+
+    def restart(self):
+        """Restarts the whole test server (pg_ctl restart -m fast: every session ends, the
+        server is away until it is up again). Other tests on the same server would see it:
+        a scenario that restarts runs alone (RUN_SERIAL)."""
+        data = os.environ.get("VELTIKA_PG_DATA")
+        if not data:
+            raise ScenarioFailure("VELTIKA_PG_DATA (the test server's data folder) is not set")
+        pg_ctl = os.path.join(_run(["pg_config", "--bindir"]).strip(), "pg_ctl")
+        command = [pg_ctl, "-D", data, "-l", os.path.join(data, "restart.log"), "-m", "fast", "-w", "-t", "60",
+                   "restart"]
+        if os.geteuid() == 0:  # the server does not run as root: it is the postgres user's
+            command = ["runuser", "-u", "postgres", "--"] + command
+        _run(command, timeout=120)
+
+    def has_table(self, name):
+        return self.psql("SELECT to_regclass(:'p0') IS NOT NULL;\n", params=(name,)).strip() == "t"
 
     def databases(self):
         return self.psql("SELECT datname FROM pg_database;\n", database="postgres").splitlines()

@@ -10,6 +10,7 @@
 
 #include "pgconnection.h"
 #include "pgplaceholders.h"
+#include "pgrestart.h"
 #include "pgtestserver.h"
 #include "reportdialect.h"
 #include "stresslog.h"
@@ -279,36 +280,6 @@ void TerminatedSessions(int workers, int count)
             .arg(failed));
 }
 
-// Restarts the server (pg_ctl restart -m fast: every session ended at once, the server away
-// until it is up again); the data folder is VELTIKA_PG_DATA. False with the reason when it
-// cannot.
-bool RestartServer(QString *why)
-{
-    const QString data = qEnvironmentVariable("VELTIKA_PG_DATA");
-    if (data.isEmpty()) {
-        *why = QStringLiteral("VELTIKA_PG_DATA (the server's data folder) is not set");
-        return false;
-    }
-    QProcess config;
-    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
-    config.waitForFinished();
-    const QString pgCtl = QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed() + QStringLiteral("/pg_ctl");
-    QStringList command{pgCtl, QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/restart.log"),
-                        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
-                        QStringLiteral("60"), QStringLiteral("restart")};
-    // The server does not run as root: there it is the postgres system user's.
-    if (::geteuid() == 0)
-        command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
-    QProcess ctl;
-    ctl.setStandardOutputFile(QProcess::nullDevice());
-    ctl.start(::geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
-    if (!ctl.waitForFinished(120000) || ctl.exitCode() != 0) {
-        *why = QStringLiteral("pg_ctl restart: %1").arg(QString::fromLocal8Bit(ctl.readAllStandardError()).trimmed());
-        return false;
-    }
-    return true;
-}
-
 // The server restarted twice while the workstations register (once a tenth of the
 // registrations is stored, and again at half): every session ends at once, the server is
 // away for a moment, the stores meanwhile are refused (each workstation tries again 200 ms
@@ -346,7 +317,7 @@ void ServerRestart(int workers, int count)
             break;
         QElapsedTimer down;
         down.start();
-        if (!RestartServer(&why))
+        if (!PgTestServer::restart(&why))
             break;
         downMs = std::max(downMs, down.elapsed());
         ++restarts;

@@ -1,5 +1,6 @@
 #include "journalprint.h"
 
+#include "printcell.h"
 #include "progress.h"
 
 #include <QAbstractItemModel>
@@ -9,6 +10,8 @@
 #include <QPrinter>
 #include <QTextOption>
 #include <QtMath>
+
+#include <vector>
 
 namespace {
 const QString kFontFamily = QStringLiteral("Tahoma");
@@ -58,15 +61,6 @@ private:
     int m_footer = 0;
     int m_page = 1;
 };
-
-// Texts wrap between words, and a word longer than its cell's width (a long name, an
-// address without blanks) is broken between letters rather than run over the cell's edge.
-QTextOption WrappedText(Qt::Alignment alignment)
-{
-    QTextOption option(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
 
 // The height a text needs at the given width with the painter's font.
 int WrappedHeight(QPainter &painter, int width, const QString &text, Qt::Alignment alignment)
@@ -161,15 +155,25 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
     QFont titleFont = bodyFont;
     titleFont.setBold(true);
 
-    // The height a row needs for its wrapped texts; a short text is measured cheaply.
-    const auto rowHeight = [&](const QStringList &texts, const QFont &font) {
+    // The height a row needs for its wrapped texts: one line is the font's height, more
+    // lines as tall as they are laid out. The rows' cells are laid out here once (cellTexts)
+    // and painted from those layouts; the titles are measured and drawn by the painter.
+    std::vector<TCellText> cellTexts(size_t(qMax(0, n)));
+    const auto rowHeight = [&](const QStringList &texts, const QFont &font, bool title) {
         painter.setFont(font);
         const QFontMetrics fm = painter.fontMetrics();
         int height = fm.height();
         for (int i = 0; i < n; ++i) {
             const int inner = qMax(1, edges[i + 1] - edges[i] - 2 * pad);
             const QString &text = texts.at(i);
-            if (text.isEmpty() || (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= inner))
+            const bool newline = text.contains(QLatin1Char('\n'));
+            TCellText &cell = cellTexts[size_t(i)];
+            if (!title && cell.layOut(text, painter.font(), inner, job.columns.at(i).alignment)) {
+                if (cell.lineCount() > 1 || newline)
+                    height = qMax(height, qCeil(cell.height()));
+                continue;
+            }
+            if (text.isEmpty() || (!newline && fm.horizontalAdvance(text) <= inner))
                 continue;
             height = qMax(height, WrappedHeight(painter, inner, text, Qt::AlignLeft));
         }
@@ -195,7 +199,10 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
             if (clip)
                 painter.setClipRect(inner);
             const Qt::Alignment align = title ? Qt::AlignHCenter : job.columns.at(i).alignment;
-            painter.drawText(QRectF(inner), texts.at(i), WrappedText((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop));
+            if (!title && !clip && cellTexts[size_t(i)].active())
+                cellTexts[size_t(i)].paint(painter, QRectF(inner));
+            else
+                painter.drawText(QRectF(inner), texts.at(i), WrappedText((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop));
             if (clip)
                 painter.setClipping(false);
         }
@@ -207,7 +214,7 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
     QStringList titles;
     for (const TPrintColumn &c : job.columns)
         titles << c.title;
-    const int titleHeight = rowHeight(titles, titleFont);
+    const int titleHeight = rowHeight(titles, titleFont, true);
     if (!page.fits(titleHeight * 2) && page.y > 0)
         page.newPage();
     paintRow(titles, titleFont, titleHeight, true);
@@ -227,7 +234,7 @@ bool PaintJournalPages(QPrinter &printer, const TJournalPrintJob &job, QString *
         texts.clear();
         for (const TPrintColumn &c : job.columns)
             texts << job.model->data(job.model->index(r, c.modelColumn), Qt::DisplayRole).toString();
-        const int height = rowHeight(texts, bodyFont);
+        const int height = rowHeight(texts, bodyFont, false);
         if (!page.fits(height) && rowsOnPage) {
             page.newPage();
             paintRow(titles, titleFont, titleHeight, true);

@@ -55,6 +55,52 @@ private slots:
         QCOMPARE(TPattern(pattern).matches(text), matches);
     }
 
+    // "*text*" looks at many places of a folded text at once; no place may be skipped or
+    // read past. Texts of every length up to three blocks, made of the needle's own letters
+    // (many near misses) and with the needle planted at every place, against a plain scan.
+    void containsAtEveryPlace_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("a word") << "иван";
+        QTest::newRow("two letters") << "ов";
+        QTest::newRow("one letter") << "ё";
+        QTest::newRow("yo and ye are different letters") << "еёе";
+        QTest::newRow("same first and last") << "ааа";
+        QTest::newRow("longer than a block") << "аааааааааааааааааб";
+    }
+    void containsAtEveryPlace()
+    {
+        QFETCH(QString, needle);
+        const QString letters = needle + u'x';
+        const auto plainScan = [&](const QString &text) {
+            for (qsizetype i = 0; i + needle.size() <= text.size(); ++i)
+                if (QStringView(text).mid(i, needle.size()) == needle)
+                    return true;
+            return false;
+        };
+        const TPattern pattern(u'*' + needle + u'*');
+        quint32 seed = 1;
+        for (int length = 0; length <= 50; ++length) {
+            for (int sample = 0; sample < 30; ++sample) {
+                QString text(length, Qt::Uninitialized);
+                for (QChar &c : text) {
+                    seed = seed * 1664525u + 1013904223u;
+                    c = letters.at(int((seed >> 16) % quint32(letters.size())));
+                }
+                QVERIFY2(pattern.matchesFolded(text) == plainScan(text), qPrintable(text));
+            }
+            for (int place = 0; place + needle.size() <= length; ++place) {
+                QString text(length, u'x');
+                text.replace(place, needle.size(), needle);
+                QVERIFY2(pattern.matchesFolded(text), qPrintable(text));
+                // A view inside a longer text: the needle just past its end must not count.
+                const QString longer = text.left(place) + needle.left(needle.size() - 1) + u'x' + needle;
+                QVERIFY2(!pattern.matchesFolded(QStringView(longer).left(place + needle.size() - 1)),
+                         qPrintable(longer));
+            }
+        }
+    }
+
     void menuConditions_data()
     {
         QTest::addColumn<int>("item");

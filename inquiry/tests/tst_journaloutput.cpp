@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "journalmodel.h"
 #include "mainform.h"
+#include "printcell.h"
 #include "querymodel.h"
 #include "recordingshell.h"
 #include "scripteddialogs.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -229,6 +231,54 @@ private slots:
         const QString text = pdfText(j.app.file("long.pdf"));
         QVERIFY2(!text.contains(word), "the word is printed on one line");
         QCOMPARE(text.count(QChar(u'Щ')), 15); // all of it, in pieces
+    }
+
+    // The printed journal lays each cell's text out once and paints it from that layout: it
+    // must paint exactly what QPainter::drawText paints and be as tall as boundingRect says.
+    void cellTextPaintsAsDrawText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("laidOut");
+        const QString sentence = "Подтверждение трудового стажа за период с 1985 по 2001 в городской больнице";
+        QTest::newRow("one line") << "Иванов Иван" << 300 << int(Qt::AlignLeft) << true;
+        QTest::newRow("wrapped words") << sentence << 120 << int(Qt::AlignLeft) << true;
+        QTest::newRow("a long word broken") << QString("Щукинщина").repeated(5) << 80 << int(Qt::AlignLeft) << true;
+        QTest::newRow("line breaks") << "первая\nвторая\r\nтретья" << 200 << int(Qt::AlignLeft) << true;
+        QTest::newRow("tabs: left to drawText") << "а\tб\tв" << 200 << int(Qt::AlignLeft) << false;
+        QTest::newRow("centred, wrapped") << sentence << 150 << int(Qt::AlignHCenter) << true;
+        QTest::newRow("narrower than a letter: clipped") << "Ж" << 1 << int(Qt::AlignLeft) << true;
+        QTest::newRow("right: left to drawText") << "12" << 100 << int(Qt::AlignRight) << false;
+        QTest::newRow("empty") << "" << 100 << int(Qt::AlignLeft) << false;
+    }
+    void cellTextPaintsAsDrawText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, alignment);
+        QFETCH(bool, laidOut);
+        const auto align = Qt::Alignment(alignment);
+        const QRectF rect(13, 7, width, 280);
+        QImage expected(360, 300, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QImage painted = expected;
+        QPainter byPainter(&expected);
+        byPainter.setFont(QFont("Tahoma", 8));
+        byPainter.drawText(rect, text, WrappedText(align | Qt::AlignTop));
+        const qreal measured = byPainter.boundingRect(QRectF(0, 0, width, 1 << 24), text, WrappedText(align)).height();
+        byPainter.end();
+
+        QPainter byLayout(&painted);
+        byLayout.setFont(QFont("Tahoma", 8));
+        TCellText cell;
+        QCOMPARE(cell.layOut(text, byLayout.font(), width, align), laidOut);
+        if (!laidOut)
+            return;
+        cell.paint(byLayout, rect);
+        byLayout.end();
+        QCOMPARE(cell.height(), measured);
+        QVERIFY(painted == expected);
     }
 
     void manyRowsPrintPageByPage()

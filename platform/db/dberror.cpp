@@ -11,8 +11,11 @@ QString TDbError::message() const
 {
     if (m_detail.isEmpty())
         return m_message;
-    return m_message + (m_fromServer ? QStringLiteral("\n\nСообщение сервера: ") : QStringLiteral("\n\nПодробности: "))
-           + m_detail;
+    // The server's words on one line: the client library breaks its own texts over lines
+    // indented with tabs, which a message box shows as ragged paragraphs.
+    if (m_fromServer)
+        return m_message + QStringLiteral("\n\nСообщение сервера: ") + m_detail.simplified();
+    return m_message + QStringLiteral("\n\nПодробности: ") + m_detail;
 }
 
 TDbError TDbError::fromEngine(int extendedCode, const QString &engineText, const QString &statement)

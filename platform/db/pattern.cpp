@@ -1,5 +1,7 @@
 #include "pattern.h"
 
+#include "textscan.h"
+
 namespace {
 QChar fold(QChar c) { return QString(c).toCaseFolded().at(0); }
 } // namespace
@@ -75,7 +77,7 @@ bool TPattern::matchesFolded(QStringView foldedText) const
     switch (m_shape) {
     case Shape::Equals: return foldedText == QStringView(m_literal);
     case Shape::BeginsWith: return foldedText.startsWith(m_literal);
-    case Shape::Contains: return foldedText.contains(m_literal);
+    case Shape::Contains: return ContainsUnits(foldedText, m_literal);
     case Shape::General: break;
     }
     return matchGeneral(foldedText);
