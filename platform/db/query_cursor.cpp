@@ -129,13 +129,17 @@ bool TQuery::locate(const QString &field, const QVariant &key, LocateOptions opt
     const bool nullKey = key.isNull();
     const QString keyText = key.toString();
     const int count = int(m_view.size());
+    // The cells are compared where they are held: typing into the journal's search box
+    // locates at every key, over every row up to the match.
+    QString scratch;
     for (int row = 0; row < count; ++row) {
-        const QVariant v = m_rows.value(m_view[size_t(row)], column);
+        const int source = m_view[size_t(row)];
+        const bool null = m_rows.isNull(source, column);
         bool match;
-        if (v.isNull() || nullKey) {
-            match = v.isNull() && nullKey;
+        if (null || nullKey) {
+            match = null && nullKey;
         } else {
-            const QString text = v.toString();
+            const QStringView text = m_rows.textOf(source, column, scratch);
             match = options.partialKey ? text.startsWith(keyText, cs)
                                        : text.compare(keyText, cs) == 0;
         }
