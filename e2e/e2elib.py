@@ -384,7 +384,10 @@ class Session:
             w = self.active_window()
             if not w or w == updater or self.active_title() != UPDATER_TITLE:
                 return None
-            last[0] = self.copy_message(120, 22, whole=True)
+            try:
+                last[0] = self.copy_message(120, 22, whole=True)
+            except ScenarioFailure:
+                return None  # the progress window closed under the copy: look again
             return last[0] if re.search(r"База данных (не изменена|успешно обновлена|занята)", last[0]) else None
         try:
             return self._wait(ended, timeout, "")
