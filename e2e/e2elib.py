@@ -30,6 +30,11 @@ CARD_SAVE = (410, 497)
 CARD_CANCEL = (494, 497)
 CARD_PAGE_REGISTER = (42, 19)
 CARD_PAGE_EXECUTE = (133, 19)
+# The first answer's steps (make_first_answer): the journal's first row, «Используя шаблон»
+# and «Создать ответ» on the card's «Исполнение».
+FIRST_ROW = (60, 122)
+TEMPLATE_BOX = (190, 430)
+CREATE_ANSWER = (450, 430)
 # Fusion's highlight (the selected rows of a grid), active and inactive.
 HIGHLIGHT = (48, 140, 198)
 
@@ -360,6 +365,26 @@ class Session:
         self.click(25, 10)
         keys = ["Right"] * index + ["Down"] * (item + (0 if index else 1)) + ["Return"]
         self.key(*keys)
+
+    def make_first_answer(self):
+        """Opens the card of the journal's first row («С 1», a positive answer), chooses the
+        template «Ответ на запрос» with the mouse on «Исполнение» and presses «Создать ответ»;
+        gives the letter's path once it is made and handed to the word processor (the demo's
+        letter is removed first: «Создать ответ» then makes it without asking)."""
+        letter = os.path.join(self.program_dir, "Ответы", str(self.year), "Социально-правовой", "1.rtf")
+        os.remove(letter)
+        self.wait_journal()
+        self.click(*FIRST_ROW)
+        self.key("Return")
+        self.wait_title(r"Запрос №\s1")
+        self.click(*CARD_PAGE_EXECUTE)
+        self.click(*TEMPLATE_BOX)  # its list opens
+        self.click(TEMPLATE_BOX[0], TEMPLATE_BOX[1] + 19)  # «Ответ на запрос», the list's second line
+        self.shot("card-execute")
+        self.click(*CREATE_ANSWER)
+        self._wait(lambda: os.path.exists(letter), 10, "no letter made: active %r" % self.active_title())
+        self._wait(lambda: any(letter in call for call in self.started_programs()), 10, "the letter was not opened")
+        return letter
 
     # ---- Updater -------------------------------------------------------------------
     def write_update_script(self, text):
